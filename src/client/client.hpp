@@ -1,0 +1,58 @@
+// Interface client : session, panier, récapitulatif et passage en caisse.
+#pragma once
+
+#include "store/store.hpp"
+
+#include <span>
+
+constexpr float BUDGET_AUCUN = -1.0F;
+constexpr double TAUX_CAGNOTTE = 0.1;
+constexpr int CAPACITE_PANIER = CAPACITE_TABLE;
+
+constexpr int SESSION_ACCEPTEE = 0;
+constexpr int SESSION_REFUSEE = -1;
+constexpr int DEDUCTION_FAITE = 0;
+constexpr int DEDUCTION_REFUSEE = -1;
+
+struct SessionClient {
+    int numClient = 0;
+    float budget = BUDGET_AUCUN;
+    float volumeDisponible = 0.0F;
+    float chargeMax = 0.0F;
+};
+
+struct Panier {
+    ColonneEntiers refs{};
+    ColonneEntiers quantites{};
+    int nb = 0;
+};
+
+void global_client();
+// Rend LECTURE_OK, ou FIN_ENTREE.
+int menu_client(int& choix);
+void affiche_client();
+
+// Rend SESSION_ACCEPTEE, SESSION_REFUSEE ou FIN_ENTREE.
+int configurer_session_client(std::span<const int> numClients, std::span<const int> etats,
+                              int nbClients, float& budget, float& volumeDisponible,
+                              float& chargeMax, int& numClient);
+
+int deduire_cagnotte(int numClient, std::span<const int> numClients, std::span<float> cagnottes,
+                     int nbClients, float montant);
+
+// Les opérations sur le panier rendent LECTURE_OK, ou FIN_ENTREE quand l'entrée s'est
+// terminée pendant l'opération ; elles n'ont alors rien changé.
+int ajouter_article_au_panier(int numClient, float volumeDisponible, float chargeMax, float budget,
+                              std::span<const int> refArticles, std::span<const float> poids,
+                              std::span<const float> volumes, std::span<const float> prix,
+                              int nbArticles, std::span<const int> numClients,
+                              std::span<float> cagnottes, int nbClients, std::span<int> refs,
+                              std::span<int> quantites, int& nbLignes);
+void affiche_recap_panier(std::span<const int> refs, std::span<const int> quantites, int nbLignes,
+                          std::span<const int> refArticles, std::span<const float> poids,
+                          std::span<const float> volumes, std::span<const float> prix,
+                          std::span<const int> numClients, std::span<const float> cagnottes,
+                          int nbClients, float volumeDisponible, float chargeMax, int numClient);
+int supprimer_article_du_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes);
+int modifier_quantite_article_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes);
+void reinitialiser_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes);

@@ -1,0 +1,138 @@
+#include "console/console.hpp"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+Flux entree = ouvrirFlux(stdin, true);
+
+} // namespace
+
+Flux& entreeStandard() {
+    return entree;
+}
+
+void rebrancherEntree(std::FILE* fichier) {
+    entree = ouvrirFlux(fichier, true);
+}
+
+void viderLigne() {
+    int c = lireCaractere(entree);
+    while (c != '\n' && c != EOF) {
+        c = lireCaractere(entree);
+    }
+}
+
+int lireEntier(int& valeur) {
+    return convertirEntier(entree, valeur);
+}
+
+int lireReel(float& valeur) {
+    return convertirReel(entree, valeur);
+}
+
+int lireEntierValide(int& destination, VerifEntier verif, const char* message, Variante variante,
+                     Relance relance) {
+    int valeur = 0;
+    int issue = lireEntier(valeur);
+    while (issue != FIN_ENTREE && (issue != LECTURE_OK || !verif(valeur))) {
+        if (message != nullptr) {
+            std::fputs(message, stdout);
+        }
+        viderLigne();
+        if (relance != nullptr) {
+            relance();
+        }
+        issue = lireEntier(valeur);
+    }
+    if (issue == FIN_ENTREE) {
+        return FIN_ENTREE;
+    }
+    if (variante == Variante::B) {
+        viderLigne();
+    }
+    destination = valeur;
+    return LECTURE_OK;
+}
+
+int lireReelValide(float& destination, VerifReel verif, const char* message, Variante variante) {
+    float valeur = 0.0F;
+    int issue = lireReel(valeur);
+    while (issue != FIN_ENTREE && (issue != LECTURE_OK || !verif(valeur))) {
+        std::fputs(message, stdout);
+        viderLigne();
+        issue = lireReel(valeur);
+    }
+    if (issue == FIN_ENTREE) {
+        return FIN_ENTREE;
+    }
+    if (variante == Variante::B) {
+        viderLigne();
+    }
+    destination = valeur;
+    return LECTURE_OK;
+}
+
+bool entierQuelconque(int /*valeur*/) {
+    return true;
+}
+
+bool entierStrictementPositif(int valeur) {
+    return valeur > 0;
+}
+
+bool choixMenuValide(int valeur) {
+    return valeur >= 0 && valeur <= 9;
+}
+
+bool choixInterfaceValide(int valeur) {
+    return valeur >= 1 && valeur <= 2;
+}
+
+bool reelStrictementPositif(float valeur) {
+    return valeur > 0.0F;
+}
+
+void afficherErreur(const char* format, ...) {
+    std::fflush(stdout);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+}
+
+void afficherErreurSysteme(const char* texte) {
+    int erreur = errno;
+    std::fflush(stdout);
+    errno = erreur;
+    std::perror(texte);
+}
+
+namespace {
+
+void afficherInviteInterface() {
+    std::printf("Vous choisissez l'interface n°: ");
+}
+
+} // namespace
+
+int choixInterface() {
+    std::printf("Choix de l'interface: \n");
+    std::printf("1. Interface 'responsable': Pour les responsables\n");
+    std::printf("2. Interface 'Client'     : Pour les clients\n");
+    afficherInviteInterface();
+    int choix = 0;
+    if (lireEntierValide(choix, choixInterfaceValide,
+                         "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ", Variante::A,
+                         afficherInviteInterface) == FIN_ENTREE) {
+        return FIN_ENTREE;
+    }
+    if (choix == 1) {
+        std::printf("Vous avez choisi l'interface responsable.\n");
+    } else {
+        std::printf("Vous avez choisi l'interface client.\n");
+    }
+    return choix;
+}

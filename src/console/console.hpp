@@ -1,0 +1,66 @@
+// Console : choix de l'interface, lecture des nombres (saisis ou lus dans un fichier)
+// et messages d'erreur.
+#pragma once
+
+#include <array>
+#include <cstdio>
+
+// Issues d'une lecture.
+constexpr int LECTURE_OK = 0;
+constexpr int LECTURE_ECHEC = -1; // le texte rencontré n'est pas un nombre lisible
+constexpr int FIN_ENTREE = -3;    // plus rien à lire : toute opération en cours est abandonnée
+
+enum class Variante { A, B }; // B jette le reste de la ligne après la valeur acceptée
+
+// Un flux de caractères lu un à un, avec les quelques caractères rendus après coup
+// (au plus trois : « 1e+ » devant un caractère qui n'est pas un chiffre).
+struct Flux {
+    std::FILE* fichier = nullptr;
+    std::array<int, 4> rendus{};
+    int nbRendus = 0;
+    bool fin = false;     // fin du fichier atteinte : elle le reste
+    bool console = false; // vider la sortie standard avant chaque lecture réelle
+};
+
+Flux ouvrirFlux(std::FILE* fichier, bool console);
+int lireCaractere(Flux& flux);
+void rendreCaractere(Flux& flux, int c);
+
+// Conversions à la manière de %d et %f : blancs sautés, signe facultatif, plus long nombre
+// possible. Sur échec, le texte qui ne forme pas un nombre reste dans le flux ; un nombre
+// hors limites (entier hors 32 bits, réel non fini) est consommé et compte comme un échec.
+int convertirEntier(Flux& flux, int& valeur);
+int convertirReel(Flux& flux, float& valeur);
+
+// L'entrée standard ; rebrancherEntree la remplace (tests) et oublie tout état de lecture.
+Flux& entreeStandard();
+void rebrancherEntree(std::FILE* fichier);
+
+void viderLigne();
+int lireEntier(int& valeur);
+int lireReel(float& valeur);
+
+using VerifEntier = bool (*)(int);
+using VerifReel = bool (*)(float);
+using Relance = void (*)();
+
+// Lecture validée : message d'erreur, ligne jetée et nouvelle lecture tant que la valeur
+// est refusée ; relance, si elle est donnée, s'affiche après chaque message d'erreur.
+// Rend LECTURE_OK ou FIN_ENTREE ; destination n'est écrite que sur LECTURE_OK.
+int lireEntierValide(int& destination, VerifEntier verif, const char* message, Variante variante,
+                     Relance relance = nullptr);
+int lireReelValide(float& destination, VerifReel verif, const char* message, Variante variante);
+
+bool entierQuelconque(int valeur);
+bool entierStrictementPositif(int valeur);
+bool choixMenuValide(int valeur);
+bool choixInterfaceValide(int valeur);
+bool reelStrictementPositif(float valeur);
+
+// Écrit sur la sortie d'erreur, après avoir vidé la sortie standard pour garder l'ordre.
+[[gnu::format(printf, 1, 2)]] void afficherErreur(const char* format, ...);
+// Comme perror, avec le même ordre garanti.
+void afficherErreurSysteme(const char* texte);
+
+// Rend 1 ou 2, ou FIN_ENTREE quand l'entrée se termine avant un choix valide.
+int choixInterface();

@@ -1,0 +1,186 @@
+// Lecture caractère par caractère et conversion des nombres, pour la console comme pour
+// les fichiers de données : une seule grammaire, des limites vérifiées partout.
+#include "console/console.hpp"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Un réel plus long n'a pas de sens ; il est consommé et refusé.
+constexpr int TAILLE_MAX_REEL = 128;
+
+bool estChiffre(int c) {
+    return c >= '0' && c <= '9';
+}
+
+bool estBlanc(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool estSigne(int c) {
+    return c == '+' || c == '-';
+}
+
+// Saute les blancs ; rend le premier autre caractère, ou EOF.
+int sauterBlancs(Flux& flux) {
+    int c = lireCaractere(flux);
+    while (estBlanc(c)) {
+        c = lireCaractere(flux);
+    }
+    return c;
+}
+
+struct Jeton {
+    std::array<char, TAILLE_MAX_REEL + 1> texte{};
+    int longueur = 0;
+    bool tropLong = false;
+};
+
+void ajouter(Jeton& jeton, int c) {
+    if (jeton.longueur < TAILLE_MAX_REEL) {
+        jeton.texte[jeton.longueur++] = static_cast<char>(c);
+    } else {
+        jeton.tropLong = true;
+    }
+}
+
+// Ajoute les chiffres qui suivent ; rend le premier caractère qui n'en est pas un.
+int ajouterChiffres(Flux& flux, Jeton& jeton, int c, int& nbChiffres) {
+    while (estChiffre(c)) {
+        ajouter(jeton, c);
+        ++nbChiffres;
+        c = lireCaractere(flux);
+    }
+    return c;
+}
+
+// Lit l'exposant éventuel après la mantisse ; sans chiffre après « e », l'exposant
+// n'en est pas un et ses caractères sont rendus.
+void lireExposant(Flux& flux, Jeton& jeton, int c) {
+    if (c != 'e' && c != 'E') {
+        rendreCaractere(flux, c);
+        return;
+    }
+    int signe = lireCaractere(flux);
+    bool signeLu = estSigne(signe);
+    int suivant = signeLu ? lireCaractere(flux) : signe;
+    if (!estChiffre(suivant)) {
+        rendreCaractere(flux, suivant);
+        if (signeLu) {
+            rendreCaractere(flux, signe);
+        }
+        rendreCaractere(flux, c);
+        return;
+    }
+    ajouter(jeton, c);
+    if (signeLu) {
+        ajouter(jeton, signe);
+    }
+    int nbChiffres = 0;
+    rendreCaractere(flux, ajouterChiffres(flux, jeton, suivant, nbChiffres));
+}
+
+} // namespace
+
+Flux ouvrirFlux(std::FILE* fichier, bool console) {
+    Flux flux;
+    flux.fichier = fichier;
+    flux.console = console;
+    return flux;
+}
+
+int lireCaractere(Flux& flux) {
+    if (flux.nbRendus > 0) {
+        return flux.rendus[--flux.nbRendus];
+    }
+    if (flux.fin || flux.fichier == nullptr) {
+        return EOF;
+    }
+    if (flux.console) {
+        std::fflush(stdout); // l'invite doit être visible avant toute attente
+    }
+    int c = std::fgetc(flux.fichier);
+    if (c == EOF) {
+        flux.fin = true;
+    }
+    return c;
+}
+
+void rendreCaractere(Flux& flux, int c) {
+    if (c != EOF && flux.nbRendus < static_cast<int>(flux.rendus.size())) {
+        flux.rendus[flux.nbRendus++] = c;
+    }
+}
+
+int convertirEntier(Flux& flux, int& valeur) {
+    int c = sauterBlancs(flux);
+    if (c == EOF) {
+        return FIN_ENTREE;
+    }
+    int signe = c;
+    bool signeLu = estSigne(c);
+    if (signeLu) {
+        c = lireCaractere(flux);
+    }
+    if (!estChiffre(c)) {
+        rendreCaractere(flux, c);
+        if (signeLu) {
+            rendreCaractere(flux, signe);
+        }
+        return LECTURE_ECHEC;
+    }
+    // Accumulé en 64 bits et plafonné : tous les chiffres sont lus, sans débordement.
+    long long absolu = 0;
+    while (estChiffre(c)) {
+        if (absolu <= static_cast<long long>(INT_MAX) + 1) {
+            absolu = absolu * 10 + (c - '0');
+        }
+        c = lireCaractere(flux);
+    }
+    rendreCaractere(flux, c);
+    long long lu = signe == '-' ? -absolu : absolu;
+    if (lu < INT_MIN || lu > INT_MAX) {
+        return LECTURE_ECHEC;
+    }
+    valeur = static_cast<int>(lu);
+    return LECTURE_OK;
+}
+
+int convertirReel(Flux& flux, float& valeur) {
+    int c = sauterBlancs(flux);
+    if (c == EOF) {
+        return FIN_ENTREE;
+    }
+    Jeton jeton;
+    if (estSigne(c)) {
+        ajouter(jeton, c);
+        c = lireCaractere(flux);
+    }
+    int nbChiffres = 0;
+    c = ajouterChiffres(flux, jeton, c, nbChiffres);
+    if (c == '.') {
+        ajouter(jeton, c);
+        c = ajouterChiffres(flux, jeton, lireCaractere(flux), nbChiffres);
+    }
+    if (nbChiffres == 0) {
+        // Ni chiffre avant ni après le point : rien n'est consommé.
+        rendreCaractere(flux, c);
+        for (int i = jeton.longueur - 1; i >= 0; --i) {
+            rendreCaractere(flux, jeton.texte[i]);
+        }
+        return LECTURE_ECHEC;
+    }
+    lireExposant(flux, jeton, c);
+    if (jeton.tropLong) {
+        return LECTURE_ECHEC;
+    }
+    jeton.texte[jeton.longueur] = '\0';
+    float lu = std::strtof(jeton.texte.data(), nullptr);
+    if (!std::isfinite(lu)) {
+        return LECTURE_ECHEC;
+    }
+    valeur = lu;
+    return LECTURE_OK;
+}

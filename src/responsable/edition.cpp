@@ -1,0 +1,151 @@
+#include "console/console.hpp"
+#include "responsable/responsable.hpp"
+#include "store/store.hpp"
+
+#include <cstdio>
+
+namespace {
+
+// Une invite suivie de sa lecture validée (variante A) ; rend LECTURE_OK ou FIN_ENTREE.
+int demanderReference(const char* invite, int& ref, const char* erreur) {
+    std::printf("%s", invite);
+    return lireEntierValide(ref, entierStrictementPositif, erreur, Variante::A);
+}
+
+int demanderReel(const char* invite, float& valeur, const char* erreur) {
+    std::printf("%s", invite);
+    return lireReelValide(valeur, reelStrictementPositif, erreur, Variante::A);
+}
+
+} // namespace
+
+int affichAjoutArticle(int& ref, float& poids, float& volume, float& prix) {
+    bool complet = demanderReference("\t Entrez la ref du nouveau produit\n", ref,
+                                     "\t Veuillez entrer une référence valide.\n") == LECTURE_OK &&
+                   demanderReel("\t Entrez le poids du nouveau produit\n", poids,
+                                "\t Veuillez entrer un poids valide.\n") == LECTURE_OK &&
+                   demanderReel("\t Entrez le volume du nouveau produit\n", volume,
+                                "\t Veuillez entrer un volume valide.\n") == LECTURE_OK &&
+                   demanderReel("\t Entrez le prix du nouveau produit\n", prix,
+                                "\t Veuillez entrer un prix valide.\n") == LECTURE_OK;
+    return complet ? LECTURE_OK : FIN_ENTREE;
+}
+
+int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                   std::span<float> prix, int& nb, int capacite) {
+    int r = 0;
+    float p = 0.0F;
+    float v = 0.0F;
+    float px = 0.0F;
+    if (affichAjoutArticle(r, p, v, px) == FIN_ENTREE) {
+        return FIN_ENTREE;
+    }
+    if (nb >= capacite) {
+        afficherErreur("Tableau plein !");
+        return TABLE_PLEINE;
+    }
+    ref[nb] = r;
+    poids[nb] = p;
+    volume[nb] = v;
+    prix[nb] = px;
+    ++nb;
+    return 0;
+}
+
+int affichSupprimerArticle(int& ref) {
+    return demanderReference(
+        "\t Quelle est la référence de l'article que vous voulez supprimer ?\n", ref,
+        "\t Veuillez entrer une référence valide.\n");
+}
+
+int supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                     std::span<float> prix, int& nb) {
+    int r = 0;
+    if (affichSupprimerArticle(r) == FIN_ENTREE) {
+        return FIN_ENTREE;
+    }
+    int index = INTROUVABLE;
+    rechercheRefArticle(ref, r, index, nb);
+    if (index == INTROUVABLE) {
+        return LECTURE_OK;
+    }
+    for (int i = index; i + 1 < nb; ++i) {
+        ref[i] = ref[i + 1];
+        poids[i] = poids[i + 1];
+        volume[i] = volume[i + 1];
+        prix[i] = prix[i + 1];
+    }
+    --nb;
+    return LECTURE_OK;
+}
+
+int affichModifierArticle(int& ref, float& poids, float& volume, float& prix) {
+    bool complet =
+        demanderReference("\t Quelle est la référence de l'article que vous voulez modifier ?\n",
+                          ref, "\t Veuillez entrer une référence correcte !\n") == LECTURE_OK &&
+        demanderReel("\t Quel est le nouveau poids à entrer ?\n", poids,
+                     "\t Veuillez entrer un poids correct !\n") == LECTURE_OK &&
+        demanderReel("\t Quel est le nouveau volume à entrer ?\n", volume,
+                     "\t Veuillez entrer un volume correct !\n") == LECTURE_OK &&
+        demanderReel("\t Quel est le nouveau prix à entrer ?\n", prix,
+                     "\t Veuillez entrer un prix correct !\n") == LECTURE_OK;
+    return complet ? LECTURE_OK : FIN_ENTREE;
+}
+
+int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                    std::span<float> prix, int nb) {
+    int r = 0;
+    float p = 0.0F;
+    float v = 0.0F;
+    float px = 0.0F;
+    if (affichModifierArticle(r, p, v, px) == FIN_ENTREE) {
+        return FIN_ENTREE;
+    }
+    int index = INTROUVABLE;
+    rechercheRefArticle(ref, r, index, nb);
+    if (index == INTROUVABLE) {
+        return LECTURE_OK;
+    }
+    poids[index] = p;
+    volume[index] = v;
+    prix[index] = px;
+    return LECTURE_OK;
+}
+
+void rechercheRefArticle(std::span<const int> colonne, int valeur, int& index, int nb) {
+    index = trouver_index_article(valeur, colonne, nb);
+    if (index == INTROUVABLE) {
+        afficherErreur("\t Article non trouvé.\n");
+    }
+}
+
+int affichAjoutClient(std::span<const int> numClient, int nb, int& numero) {
+    std::printf("\t Veuillez entrer le numéro du nouveau client\n");
+    if (lireEntierValide(numero, entierStrictementPositif, "Entrez un numéro valide !\n",
+                         Variante::A) == FIN_ENTREE) {
+        return FIN_ENTREE;
+    }
+    if (trouver_index_client(numero, numClient, nb) != INTROUVABLE) {
+        afficherErreur("\t Client déjà existant.\n");
+        return CLIENT_EXISTANT;
+    }
+    return LECTURE_OK;
+}
+
+int ajouterClient(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat, int& nb,
+                  int capacite) {
+    int numero = 0;
+    int issue = affichAjoutClient(numClient, nb, numero);
+    if (issue != LECTURE_OK) {
+        return issue;
+    }
+    if (nb >= capacite) {
+        afficherErreur("Tableau plein !");
+        return TABLE_PLEINE;
+    }
+    numClient[nb] = numero;
+    cagnotte[nb] = 0.0F;
+    etat[nb] = ETAT_ACTIF;
+    ++nb;
+    return 0;
+}
