@@ -1,0 +1,32 @@
+// Harnais des tests de dialogue : lance le programme construit dans un dossier temporaire
+// neuf, avec son propre donnee/, lui donne une entrée standard sans terminal, et rend tout
+// ce qu'il laisse : sortie, erreurs, statut de fin et fichiers de donnee/.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+struct Scenario {
+    std::string entree;
+    std::optional<std::string> articles; // absent : pas de donnee/articles.txt
+    std::optional<std::string> clients;  // absent : pas de donnee/client.txt
+    bool sansDossier = false;            // pas même de dossier donnee/
+    long limiteFichier = -1;             // taille maximale d'un fichier écrit, en octets
+    bool fusionner = false;              // sortie et erreurs dans un seul flux, dans l'ordre
+};
+
+struct Resultat {
+    std::string sortie;
+    std::string erreurs;
+    int statut = -1; // code de fin ; 128 + n pour un signal n ; -1 si le délai est dépassé
+    std::map<std::string, std::string> fichiers; // contenu de donnee/ après la séance
+};
+
+Resultat executer(const Scenario& scenario);
+
+// Textes du programme qui reviennent dans presque toutes les séances.
+std::string debut(int interface); // choix de l'interface, choix tapé, confirmation
+std::string menuResp();           // le menu du responsable suivi de son invite
+std::string menuClient();         // le menu du client suivi de son invite
+std::string quitterResp();        // les lignes de fin d'une séance responsable réussie

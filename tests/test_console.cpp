@@ -1,0 +1,105 @@
+// Choix de l'interface, règles de lecture vues à travers lui, fin de l'entrée, ordre des flux.
+#include "harnais.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string ENTETE = "Choix de l'interface: \n"
+                           "1. Interface 'responsable': Pour les responsables\n"
+                           "2. Interface 'Client'     : Pour les clients\n";
+const std::string INVITE = "Vous choisissez l'interface n°: ";
+const std::string ERREUR = "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ";
+
+struct CasChoix {
+    const char* entree;
+    int refus; // nombre de réponses refusées avant la fin de l'entrée
+};
+
+void PrintTo(const CasChoix& cas, std::ostream* os) {
+    *os << testing::PrintToString(cas.entree);
+}
+
+class ChoixRefuse : public testing::TestWithParam<CasChoix> {};
+
+// Chaque refus affiche l'erreur puis l'invite à nouveau ; la fin de l'entrée termine
+// la séance sans interface, avec le statut 0 et sans toucher aux fichiers.
+TEST_P(ChoixRefuse, ErreurPuisInviteJusquALaFinDeLEntree) {
+    Scenario scenario;
+    scenario.entree = GetParam().entree;
+    scenario.articles = "1 1 1 1\n";
+    scenario.clients = "1 1 1\n";
+    Resultat r = executer(scenario);
+    std::string attendu = ENTETE + INVITE;
+    for (int i = 0; i < GetParam().refus; ++i) {
+        attendu += ERREUR + INVITE;
+    }
+    EXPECT_EQ(r.sortie, attendu);
+    EXPECT_EQ(r.erreurs, "");
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.fichiers, (std::map<std::string, std::string>{{"articles.txt", "1 1 1 1\n"},
+                                                              {"client.txt", "1 1 1\n"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChoixRefuse,
+                         testing::Values(CasChoix{"", 0}, CasChoix{"\n\n  \n", 0},
+                                         CasChoix{"3\n", 1}, CasChoix{"0\n-1\n", 2},
+                                         CasChoix{"abc def 1\n", 1}, CasChoix{"abc", 1},
+                                         CasChoix{"99999999999\n", 1}, CasChoix{"nan\n", 1},
+                                         CasChoix{"3 1\n", 1}, CasChoix{"-\n+\n", 2},
+                                         CasChoix{"12abc\n", 1}));
+
+TEST(Choix, UnRefusPuisUnChoixValide) {
+    Scenario scenario;
+    scenario.entree = "7\n2\n";
+    scenario.articles = "";
+    scenario.clients = "";
+    Resultat r = executer(scenario);
+    EXPECT_EQ(r.sortie, ENTETE + INVITE + ERREUR + INVITE +
+                            "Vous avez choisi l'interface client.\n"
+                            "Veuillez saisir votre numéro de client : ");
+    EXPECT_EQ(r.statut, 0);
+}
+
+// « 2.5 » choisit 2 et laisse « .5 », que la lecture suivante refuse.
+TEST(Choix, LeResteDeLaLigneVaALaLectureSuivante) {
+    Scenario scenario;
+    scenario.entree = "2.5\n";
+    scenario.articles = "";
+    scenario.clients = "";
+    Resultat r = executer(scenario);
+    EXPECT_EQ(r.sortie, debut(2) + "Veuillez saisir votre numéro de client : "
+                                   "ERREUR : Veuillez entrer un numéro de client valide : ");
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.fichiers,
+              (std::map<std::string, std::string>{{"articles.txt", ""}, {"client.txt", ""}}));
+}
+
+// « 1 5 » choisit le responsable, et 5 répond au menu.
+TEST(Choix, DeuxNombresSurUneLigne) {
+    Scenario scenario;
+    scenario.entree = "1 5\n";
+    scenario.articles = "";
+    scenario.clients = "";
+    Resultat r = executer(scenario);
+    EXPECT_EQ(r.sortie,
+              debut(1) + menuResp() + "\t Entrez la ref du nouveau produit\n" + quitterResp());
+    EXPECT_EQ(r.statut, 0);
+}
+
+// La sortie standard est vidée avant chaque écriture sur la sortie d'erreur.
+TEST(Flux, LOrdreDuDialogueEstGardeDansUneCaptureCommune) {
+    Scenario scenario;
+    scenario.entree = "1\n9\n";
+    scenario.sansDossier = true;
+    scenario.fusionner = true;
+    Resultat r = executer(scenario);
+    EXPECT_EQ(r.sortie, debut(1) +
+                            "fopen: No such file or directory\n"
+                            "fopen: No such file or directory\n" +
+                            menuResp() + "\n Problème ouverture ficher\nAu revoir !\n");
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_TRUE(r.fichiers.empty());
+}
+
+} // namespace

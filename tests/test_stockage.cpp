@@ -1,0 +1,265 @@
+// Fichiers de données : formats, chargements interrompus, sauvegardes qui échouent.
+#include "store/store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Chaque test travaille dans un dossier neuf, avec son propre donnee/.
+class Stockage : public testing::Test {
+  protected:
+    void SetUp() override {
+        char modele[] = "/tmp/magasin-stockage-XXXXXX";
+        ASSERT_NE(mkdtemp(modele), nullptr);
+        dossier = modele;
+        ancien = fs::current_path();
+        fs::current_path(dossier);
+        fs::create_directory("donnee");
+    }
+    void TearDown() override {
+        fs::current_path(ancien);
+        fs::remove_all(dossier);
+    }
+
+    static void ecrire(const char* chemin, const std::string& contenu) {
+        std::ofstream(chemin, std::ios::binary) << contenu;
+    }
+    static std::string lire(const char* chemin) {
+        std::ifstream flux(chemin, std::ios::binary);
+        std::ostringstream tout;
+        tout << flux.rdbuf();
+        return tout.str();
+    }
+    static std::vector<std::string> contenuDonnee() {
+        std::vector<std::string> noms;
+        for (const auto& e : fs::directory_iterator("donnee")) {
+            noms.push_back(e.path().filename().string());
+        }
+        std::sort(noms.begin(), noms.end());
+        return noms;
+    }
+
+    int chargerArticles() { return chargementArticles(a.ref, a.poids, a.volume, a.prix, 100); }
+    int sauverArticles() { return sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb); }
+    int chargerClients() { return charger_clients(c.numClient, c.cagnotte, c.etat, 100); }
+    int sauverClients() { return sauvegarde_clients(c.numClient, c.cagnotte, c.etat, c.nb); }
+
+    fs::path dossier;
+    fs::path ancien;
+    TableArticles a;
+    TableClients c;
+};
+
+TEST_F(Stockage, ArticlesEcritsAuFormatDuFichierEtRelusADeuxDecimales) {
+    a.ref[0] = 5;
+    a.poids[0] = 1.006F;
+    a.volume[0] = 2.0F;
+    a.prix[0] = 3.5F;
+    a.ref[1] = -3;
+    a.poids[1] = 0.0F;
+    a.volume[1] = 1234.567F;
+    a.prix[1] = 0.007F;
+    a.nb = 2;
+    ASSERT_EQ(sauverArticles(), 0);
+    EXPECT_EQ(lire(CHEMIN_ARTICLES),
+              "\t 5\t  1.01\t 2.00\t 3.50\n\t -3\t  0.00\t 1234.57\t 0.01\n");
+    a = TableArticles{};
+    ASSERT_EQ(chargerArticles(), 2);
+    EXPECT_EQ(a.ref[0], 5);
+    EXPECT_EQ(a.poids[0], 1.01F);
+    EXPECT_EQ(a.ref[1], -3);
+    EXPECT_EQ(a.volume[1], 1234.57F);
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt"}));
+}
+
+TEST_F(Stockage, ClientsEcritsAuFormatDuFichier) {
+    c.numClient = {12, 40, 7};
+    c.cagnotte = {2.675F, 7.255F, 0.0F};
+    c.etat = {0, 1, 2};
+    c.nb = 3;
+    ASSERT_EQ(sauverClients(), 0);
+    EXPECT_EQ(lire(CHEMIN_CLIENTS), "12 2.67 0\n40 7.26 1\n7 0.00 2\n");
+    c = TableClients{};
+    ASSERT_EQ(chargerClients(), 3);
+    EXPECT_EQ(c.etat[2], 2);
+    EXPECT_EQ(c.cagnotte[1], 7.26F);
+}
+
+TEST_F(Stockage, LesSautsDeLigneNeComptentPasALaLecture) {
+    ecrire(CHEMIN_ARTICLES, "7 1.5 2 3 8 0.25 1 4");
+    ASSERT_EQ(chargerArticles(), 2);
+    EXPECT_EQ(a.ref[1], 8);
+    EXPECT_EQ(a.poids[1], 0.25F);
+    ecrire(CHEMIN_CLIENTS, "12\n3.5\n0 40 0\n1\n");
+    ASSERT_EQ(chargerClients(), 2);
+    EXPECT_EQ(c.numClient[1], 40);
+    EXPECT_EQ(c.etat[1], 1);
+}
+
+TEST_F(Stockage, ZeroArticleSeChargeEtSeSauvegardeVide) {
+    ecrire(CHEMIN_ARTICLES, " \n\n");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(chargerArticles(), 0);
+    a.nb = 0;
+    ASSERT_EQ(sauverArticles(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(lire(CHEMIN_ARTICLES), "");
+}
+
+TEST_F(Stockage, FichierAbsent) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(chargerArticles(), -1);
+    EXPECT_EQ(chargerClients(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "fopen: No such file or directory\nfopen: No such file or directory\n");
+}
+
+struct CasChargement {
+    const char* contenu;
+    int attendus;
+    const char* erreurs; // %s : le chemin du fichier
+};
+
+void PrintTo(const CasChargement& cas, std::ostream* os) {
+    *os << testing::PrintToString(cas.contenu);
+}
+
+std::string enregistrements(int n) {
+    std::string texte;
+    for (int i = 1; i <= n; ++i) {
+        texte += std::to_string(i) + " 1 2 3\n";
+    }
+    return texte;
+}
+
+class ChargementInterrompu : public Stockage, public testing::WithParamInterface<CasChargement> {};
+
+// Un fichier lu en partie est conservé en .bak à la sauvegarde suivante, une seule fois.
+TEST_P(ChargementInterrompu, AvertitPuisConserveLAncienFichier) {
+    const CasChargement& cas = GetParam();
+    std::string contenu = cas.contenu;
+    if (contenu.starts_with("<100>")) {
+        contenu = enregistrements(100) + contenu.substr(5);
+    }
+    ecrire(CHEMIN_ARTICLES, contenu);
+    testing::internal::CaptureStderr();
+    int lus = chargerArticles();
+    std::string erreurs = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lus, cas.attendus);
+    char attendu[256];
+    std::snprintf(attendu, sizeof attendu, cas.erreurs, lus);
+    EXPECT_EQ(erreurs, attendu);
+
+    a.nb = lus;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(sauverArticles(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Ancien contenu de donnee/articles.txt conservé dans donnee/articles.txt.bak\n");
+    EXPECT_EQ(lire("donnee/articles.txt.bak"), contenu);
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "articles.txt.bak"}));
+
+    // La sauvegarde suivante n'a plus rien à conserver.
+    ecrire("donnee/articles.txt.bak", "ancienne copie");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(sauverArticles(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(lire("donnee/articles.txt.bak"), "ancienne copie");
+}
+
+constexpr const char* ILLISIBLE = "Attention : données illisibles dans donnee/articles.txt après "
+                                  "%d enregistrements ; la suite du fichier est ignorée.\n";
+
+INSTANTIATE_TEST_SUITE_P(Table, ChargementInterrompu,
+                         testing::Values(CasChargement{"1 2 3 4\n5 x 6 7\n8 1 1 1\n", 1, ILLISIBLE},
+                                         CasChargement{"abc", 0, ILLISIBLE},
+                                         CasChargement{"1 2 3", 0, ILLISIBLE},
+                                         CasChargement{"1 2 3 4 5", 1, ILLISIBLE},
+                                         CasChargement{"3000000000 1 1 1\n", 0, ILLISIBLE},
+                                         CasChargement{"1 1e999 1 1\n", 0, ILLISIBLE},
+                                         CasChargement{"<100>101 1 1 1\n", 100, "Tableau plein"},
+                                         CasChargement{"<100>101 1 1\n", 100, ILLISIBLE}));
+
+TEST_F(Stockage, CentEnregistrementsSeChargentSansMessageNiCopie) {
+    ecrire(CHEMIN_ARTICLES, enregistrements(100) + "\n  \n");
+    testing::internal::CaptureStderr();
+    a.nb = chargerArticles();
+    EXPECT_EQ(a.nb, 100);
+    EXPECT_EQ(a.ref[99], 100);
+    ASSERT_EQ(sauverArticles(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt"}));
+}
+
+TEST_F(Stockage, RegistreInterrompuConserveEnBak) {
+    ecrire(CHEMIN_CLIENTS, "12 3.5 0\n40 0 1\n41 zz\n");
+    testing::internal::CaptureStderr();
+    c.nb = chargerClients();
+    EXPECT_EQ(c.nb, 2);
+    ASSERT_EQ(sauverClients(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Attention : données illisibles dans donnee/client.txt après 2 enregistrements ; la "
+              "suite du fichier est ignorée.\n"
+              "Ancien contenu de donnee/client.txt conservé dans donnee/client.txt.bak\n");
+    EXPECT_EQ(lire("donnee/client.txt.bak"), "12 3.5 0\n40 0 1\n41 zz\n");
+    EXPECT_EQ(lire(CHEMIN_CLIENTS), "12 3.50 0\n40 0.00 1\n");
+}
+
+// Le temporaire ne peut pas être créé, ou ne peut pas prendre la place de l'ancien fichier :
+// l'ancien reste tel quel et rien ne traîne dans donnee/.
+TEST_F(Stockage, SauvegardeQuiEchoueLaisseLAncienFichier) {
+    ecrire(CHEMIN_ARTICLES, "ancien");
+    fs::create_directory("donnee/articles.txt.tmp");
+    a.nb = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sauverArticles(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n Problème ouverture ficher\n");
+    EXPECT_EQ(lire(CHEMIN_ARTICLES), "ancien");
+    fs::remove("donnee/articles.txt.tmp");
+
+    fs::create_directories("donnee/client.txt/dedans");
+    c.nb = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sauverClients(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: Is a directory\n");
+    EXPECT_TRUE(fs::is_directory("donnee/client.txt/dedans"));
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt"}));
+}
+
+TEST_F(Stockage, UnRegistreQuiNePeutEtreRelnEstPasEcraseSansCopie) {
+    // Un dossier à la place du fichier : il s'ouvre mais ne se lit pas.
+    fs::create_directory(CHEMIN_CLIENTS);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(chargerClients(), 0);
+    c.nb = 0;
+    EXPECT_EQ(sauverClients(), -1);
+    std::string erreurs = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(
+        erreurs.starts_with("Attention : données illisibles dans donnee/client.txt après 0"))
+        << erreurs;
+    EXPECT_TRUE(fs::is_directory(CHEMIN_CLIENTS));
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"client.txt"}));
+}
+
+TEST(Recherche, PremiereLigneEgaleParmiLesNbPremieres) {
+    ColonneEntiers colonne{4, 9, 4, 7};
+    EXPECT_EQ(trouver_index_article(4, colonne, 4), 0);
+    EXPECT_EQ(trouver_index_article(7, colonne, 4), 3);
+    EXPECT_EQ(trouver_index_article(7, colonne, 3), -1);
+    EXPECT_EQ(trouver_index_client(9, colonne, 4), 1);
+    EXPECT_EQ(trouver_index_client(0, colonne, 0), -1);
+    EXPECT_EQ(trouver_index_client(4, colonne, -1), -1);
+    EXPECT_EQ(trouver_index_article(0, colonne, 1000), 4); // borné par la capacité
+}
+
+} // namespace
