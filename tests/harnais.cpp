@@ -22,12 +22,14 @@ namespace {
 
 constexpr auto DELAI = std::chrono::seconds(20);
 
-void ecrire(const fs::path& chemin, const std::string& contenu) {
+void ecrire(const fs::path& chemin, const std::string& contenu)
+{
     std::ofstream flux(chemin, std::ios::binary);
     flux << contenu;
 }
 
-std::string lire(const fs::path& chemin) {
+std::string lire(const fs::path& chemin)
+{
     std::ifstream flux(chemin, std::ios::binary);
     std::ostringstream tout;
     tout << flux.rdbuf();
@@ -35,7 +37,8 @@ std::string lire(const fs::path& chemin) {
 }
 
 [[noreturn]] void lancerEnfant(const Scenario& scenario, const fs::path& dossier,
-                               const fs::path& entree, int sortie, int erreurs) {
+                               const fs::path& entree, int sortie, int erreurs)
+{
     if (chdir(dossier.c_str()) != 0) {
         _exit(126);
     }
@@ -55,7 +58,8 @@ std::string lire(const fs::path& chemin) {
 }
 
 // Lit les deux tubes jusqu'à ce que l'enfant les ferme ; faux si le délai est dépassé.
-bool recueillir(int sortie, int erreurs, std::string& texteSortie, std::string& texteErreurs) {
+bool recueillir(int sortie, int erreurs, std::string& texteSortie, std::string& texteErreurs)
+{
     auto limite = std::chrono::steady_clock::now() + DELAI;
     pollfd fds[2] = {{sortie, POLLIN, 0}, {erreurs, POLLIN, 0}};
     std::string* textes[2] = {&texteSortie, &texteErreurs};
@@ -89,7 +93,8 @@ bool recueillir(int sortie, int erreurs, std::string& texteSortie, std::string& 
 
 } // namespace
 
-Resultat executer(const Scenario& scenario) {
+Resultat executer(const Scenario& scenario)
+{
     char modele[] = "/tmp/magasin-essai-XXXXXX";
     const char* cree = mkdtemp(modele);
     EXPECT_NE(cree, nullptr);
@@ -147,7 +152,8 @@ Resultat executer(const Scenario& scenario) {
     return resultat;
 }
 
-std::string debut(int interface) {
+std::string debut(int interface)
+{
     std::string texte = "Choix de l'interface: \n"
                         "1. Interface 'responsable': Pour les responsables\n"
                         "2. Interface 'Client'     : Pour les clients\n"
@@ -159,13 +165,15 @@ std::string debut(int interface) {
 
 namespace {
 
-std::string boiteBonjour() {
+std::string boiteBonjour()
+{
     return "\n+-------------+\n|| Bonjour ! ||\n+-------------+\n\n";
 }
 
 } // namespace
 
-std::string menuResp() {
+std::string menuResp()
+{
     std::string bord = "+" + std::string(65, '-') + "+\n";
     return boiteBonjour() + bord +
            "|| Que voulez-vous faire ?\t\t\t\t\t\t\t||\n"
@@ -181,7 +189,8 @@ std::string menuResp() {
            bord + "Vous choisissez: ";
 }
 
-std::string menuClient() {
+std::string menuClient()
+{
     std::string bord = "+" + std::string(64, '-') + "+\n";
     return boiteBonjour() + bord +
            "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
@@ -194,6 +203,7 @@ std::string menuClient() {
            bord + "Vous choisissez: ";
 }
 
-std::string quitterResp() {
+std::string quitterResp()
+{
     return "Sauvegarde des articles effectuée.\nAu revoir !\n";
 }

@@ -1,1 +1,437 @@
+// Séances de l'interface client : accueil, panier, récapitulatif, modifications, caisse.
 #include "harnais.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Fichiers = std::map<std::string, std::string>;
+
+const std::string CATALOGUE = "5 2 10 4.5\n"          // 5 : 2 kg, 10 l, 4,50 €
+                              "7 1 60 2.25\n"         // 7 : 1 kg, 60 l, 2,25 €
+                              "8 0.5 1 0.05\n"        // 8 : 0,5 kg, 1 l, 0,05 €
+                              "9 30 5 40\n"           // 9 : 30 kg, 5 l, 40 €
+                              "6 1e-30 1e-30 1e30\n"; // 6 : hors de prix
+const std::string REGISTRE = "12 0 0\n40 0 1\n41 3.5 2\n0 12.5 0\n-3 1 0\n";
+
+const std::string NUMERO = "Veuillez saisir votre numéro de client : ";
+const std::string QUESTION_BUDGET =
+    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";
+const std::string INVITE_BUDGET = "Entrez le budget à ne pas dépasser : ";
+const std::string INVITE_VOLUME = "Veuillez saisir la taille disponible du véhicule (en litres) : ";
+const std::string INVITE_CHARGE = "Veuillez saisir la charge maximale autorisée (en kg) : ";
+const std::string LIMITES = QUESTION_BUDGET + INVITE_VOLUME + INVITE_CHARGE;
+const std::string QUESTION_DEDUCTION =
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+const std::string INVITE_MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
+const std::string REF = "Entrez la référence de l'article : ";
+const std::string QTE = "Entrez la quantité : ";
+const std::string AU_REVOIR = "Au revoir !\n";
+const std::string CAISSE = QUESTION_DEDUCTION + AU_REVOIR; // réponse non
+
+Resultat seance(const std::string& entree, const std::string& registre = REGISTRE,
+                const std::string& catalogue = CATALOGUE)
+{
+    Scenario scenario;
+    scenario.entree = "2\n" + entree;
+    scenario.articles = catalogue;
+    scenario.clients = registre;
+    return executer(scenario);
+}
+
+// Client 12 sans budget, 100 litres, 50 kg.
+const std::string OUVERTURE_12 = "12\n0\n100\n50\n";
+const std::string ACCUEIL = debut(2) + NUMERO + LIMITES;
+
+// Le texte du programme entre deux menus, pour une séance ouverte avec OUVERTURE_12.
+std::string entreMenus(const Resultat& r, int rang)
+{
+    std::string menu = menuClient();
+    std::size_t position = r.sortie.find(menu);
+    for (int i = 0; i < rang && position != std::string::npos; ++i) {
+        position = r.sortie.find(menu, position + menu.size());
+    }
+    if (position == std::string::npos) {
+        return "<pas de menu " + std::to_string(rang) + ">";
+    }
+    position += menu.size();
+    std::size_t suivant = r.sortie.find(menu, position);
+    if (suivant == std::string::npos) {
+        suivant = r.sortie.find(QUESTION_DEDUCTION, position);
+    }
+    return r.sortie.substr(position, suivant - position);
+}
+
+TEST(Accueil, ClientRefuseSansMenuNiFichierEcrit)
+{
+    for (auto [numero, message] :
+         {std::pair{"99", "Client non trouvé. Impossible d'utiliser l'application.\n"},
+          std::pair{"40", "Le client est suspendu et ne peut pas utiliser l'application.\n"}}) {
+        Resultat r = seance(std::string(numero) + "\n9\n");
+        EXPECT_EQ(r.sortie, debut(2) + NUMERO + message);
+        EXPECT_EQ(r.erreurs, "");
+        EXPECT_EQ(r.statut, 0);
+        EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", CATALOGUE}, {"client.txt", REGISTRE}}));
+    }
+}
+
+// États 0 et 2, numéros 0 et négatifs : acceptés ; le registre est réécrit à la caisse.
+TEST(Accueil, ClientsAcceptes)
+{
+    for (const char* numero : {"12", "41", "0", "-3"}) {
+        Resultat r = seance(std::string(numero) + "\n0\n10\n10\n9\n0\n");
+        EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + CAISSE) << numero;
+        EXPECT_EQ(r.fichiers.at("client.txt"),
+                  "12 0.00 0\n40 0.00 1\n41 3.50 2\n0 12.50 0\n-3 1.00 0\n");
+    }
+}
+
+TEST(Accueil, SaisiesRefuseesPuisReprises)
+{
+    Resultat r = seance("x12\n12\n1\n0\n-5\n100\n0\n-1\nabc\n10\n0\n20\n9\n0\n");
+    EXPECT_EQ(r.sortie,
+              debut(2) + NUMERO + "ERREUR : Veuillez entrer un numéro de client valide : " +
+                  QUESTION_BUDGET + INVITE_BUDGET +
+                  "ERREUR : Veuillez entrer un budget valide (nombre positif) : "
+                  "ERREUR : Veuillez entrer un budget valide (nombre positif) : " +
+                  INVITE_VOLUME +
+                  "ERREUR : Veuillez entrer une taille de coffre valide (en litres) : "
+                  "ERREUR : Veuillez entrer une taille de coffre valide (en litres) : "
+                  "ERREUR : Veuillez entrer une taille de coffre valide (en litres) : " +
+                  INVITE_CHARGE + "ERREUR : Veuillez entrer une charge maximale valide (en kg) : " +
+                  menuClient() + CAISSE);
+}
+
+// La réponse à la question du budget laisse le reste de sa ligne à la lecture suivante.
+TEST(Accueil, QuestionDuBudget)
+{
+    // « 1 250 » : le budget est 250 ; l'article 9 × 7 coûte 280.
+    Resultat r = seance("12\n1 250\n100\n500\n2\n9\n7\n9\n0\n");
+    EXPECT_EQ(r.sortie.substr(0, ACCUEIL.size() + INVITE_BUDGET.size()),
+              debut(2) + NUMERO + QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE);
+    EXPECT_EQ(entreMenus(r, 0),
+              REF + QTE + "Attention : dépassement du budget autorisé de 30.00 euros \n\n");
+
+    // « 0 25 » : pas de budget, 25 litres ; « abc » : pas de budget, puis refus du volume.
+    r = seance("12\n0 25\n50\n9\n0\n");
+    EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + CAISSE);
+    r = seance("12\nabc\n25\n50\n9\n0\n");
+    EXPECT_EQ(r.sortie, debut(2) + NUMERO + QUESTION_BUDGET + INVITE_VOLUME +
+                            "ERREUR : Veuillez entrer une taille de coffre valide (en litres) : " +
+                            INVITE_CHARGE + menuClient() + CAISSE);
+}
+
+TEST(Ajout, LigneAccepteeEtSonRecapitulatif)
+{
+    Resultat r = seance(OUVERTURE_12 + "2\n5\n3\n9\n0\n");
+    EXPECT_EQ(r.sortie,
+              ACCUEIL + menuClient() + REF + QTE +
+                  "Contenu du panier : 5 \n"
+                  "Référence : 5\nQuantité : 3\n"
+                  "Récap :\n"
+                  "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n"
+                  "5   3     2.00        10.00      4.50     6.00           30.00      13.50      "
+                  "1.35\n"
+                  "Prix total à payer: 13.50 euros\n"
+                  "Cagnotte totale : 1.35 euros\n"
+                  "Volume utilise : 30.00 litres\n"
+                  "Volume restant : 70.00 litres\n"
+                  "Charge Actuelle: 6.00 kg\n"
+                  "Charge restante: 44.00 kg\n" +
+                  menuClient() + CAISSE);
+    EXPECT_EQ(r.erreurs, "");
+    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 1.35 0\n");
+    EXPECT_EQ(r.fichiers.at("articles.txt"), CATALOGUE);
+}
+
+struct CasRefus {
+    const char* entree; // après l'ouverture : budget, volume, charge, puis l'ajout
+    const char* attendu;
+};
+
+void PrintTo(const CasRefus& cas, std::ostream* os)
+{
+    *os << testing::PrintToString(cas.entree);
+}
+
+class AjoutRefuse : public testing::TestWithParam<CasRefus> {};
+
+// Une ligne qui dépasse une limite n'entre pas au panier et ne crédite rien.
+TEST_P(AjoutRefuse, DepassementsDansLOrdre)
+{
+    Resultat r = seance(std::string("12\n") + GetParam().entree + "1\n9\n0\n");
+    EXPECT_EQ(entreMenus(r, 0), REF + QTE + "Attention : " + GetParam().attendu + "\n");
+    EXPECT_EQ(entreMenus(r, 1).substr(0, 21), "Contenu du panier : \n");
+    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 0.00 0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AjoutRefuse,
+    testing::Values(
+        CasRefus{"0\n20\n50\n2\n5\n3\n", "dépassement du volume autorisé de 10.00 litres \n"},
+        CasRefus{"1\n50\n100\n50\n2\n9\n2\n", "dépassement de la charge autorisée de 10.00 kg \n"
+                                              "dépassement du budget autorisé de 30.00 euros \n"},
+        CasRefus{"1\n1\n1\n1\n2\n9 \n1\n", "dépassement de la charge autorisée de 29.00 kg \n"
+                                           "dépassement du volume autorisé de 4.00 litres \n"
+                                           "dépassement du budget autorisé de 39.00 euros \n"}));
+
+TEST(Ajout, LimitesAtteintesExactementEtSansBudget)
+{
+    // 25 × 2 kg = 50 kg pour 50 kg et 25 × 4 l = 100 l pour 100 l ; sans budget,
+    // 40 000 € passent.
+    Resultat r =
+        seance("12\n0\n100\n50\n2\n5\n25\n2\n9\n1\n9\n0\n", REGISTRE, "5 2 4 4.5\n9 1 1 40000\n");
+    EXPECT_NE(entreMenus(r, 0).find("Volume restant : 0.00 litres\nCharge Actuelle: 50.00 kg\n"
+                                    "Charge restante: 0.00 kg\n"),
+              std::string::npos);
+    EXPECT_NE(entreMenus(r, 1).find("Prix total à payer: 40000.00 euros\n"), std::string::npos);
+}
+
+// Chaque ligne est jugée seule ; le récapitulatif additionne tout.
+TEST(Ajout, DeuxLignesDeSoixanteLitresDansCentLitres)
+{
+    Resultat r = seance(OUVERTURE_12 + "2\n7\n1\n2\n7\n1\n1\n9\n0\n");
+    EXPECT_NE(entreMenus(r, 1).find("Contenu du panier : 7 7 \n"), std::string::npos);
+    EXPECT_EQ(entreMenus(r, 2), "Contenu du panier : 7 7 \n"
+                                "Récap :\n"
+                                "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n"
+                                "7\t 1\t 1.00\t 60.00\t 2.25\t 1.00\t 60.00\t 2.25\n"
+                                "7\t 1\t 1.00\t 60.00\t 2.25\t 1.00\t 60.00\t 2.25\n"
+                                "Prix total à payer: 4.50 euros\n"
+                                "Cagnotte totale : 0.45 euros\n"
+                                "Volume utilise : 120.00 litres\n"
+                                "Volume restant : -20.00 litres\n"
+                                "Charge Actuelle: 2.00 kg\n"
+                                "Charge restante: 48.00 kg\n");
+    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 0.45 0\n");
+}
+
+// Le crédit se calcule en double et s'arrondit une fois : 2,25 donne 0,22 et 0,05 donne 0,00.
+TEST(Ajout, CreditDeLaCagnotte)
+{
+    Resultat r = seance(OUVERTURE_12 + "2\n7\n1\n9\n0\n");
+    EXPECT_NE(entreMenus(r, 0).find("2.25      0.22\n"), std::string::npos);
+    EXPECT_NE(entreMenus(r, 0).find("Cagnotte totale : 0.22 euros\n"), std::string::npos);
+    r = seance(OUVERTURE_12 + "2\n8\n1\n9\n0\n");
+    EXPECT_NE(entreMenus(r, 0).find("Cagnotte totale : 0.00 euros\n"), std::string::npos);
+}
+
+// Quantités nulles et négatives : acceptées, avec des chiffres nuls ou négatifs.
+TEST(Ajout, QuantitesNullesEtNegatives)
+{
+    Resultat r = seance(OUVERTURE_12 + "2\n5\n0\n2\n5\n-2\n1\n9\n0\n");
+    EXPECT_NE(entreMenus(r, 0).find("Cagnotte totale : 0.00 euros\n"), std::string::npos);
+    EXPECT_NE(entreMenus(r, 1).find("5   -2     2.00        10.00      4.50     -4.00           "
+                                    "-20.00      -9.00      -0.90\n"),
+              std::string::npos);
+    EXPECT_NE(entreMenus(r, 2).find("Volume restant : 120.00 litres\n"), std::string::npos);
+    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 11), "12 -0.90 0\n");
+}
+
+TEST(Ajout, ReferenceRedemandeeTantQuElleNEstPasAuCatalogue)
+{
+    const std::string absent = "ERREUR : Article non trouvé. Veuillez entrer une référence "
+                               "valide.\n";
+    // « 5 3 » : 5 est pris, 3 est jeté avec la ligne ; « 2abc » donne 2, « abc » est jeté.
+    Resultat r = seance(OUVERTURE_12 + "2\n99\nabc\n2abc\n5 3\n4\n9\n0\n");
+    std::string partie = entreMenus(r, 0);
+    EXPECT_TRUE(partie.starts_with(
+        REF + absent + REF + "ERREUR : Veuillez entrer une référence valide (nombre) : " + absent +
+        REF + QTE + "Contenu du panier : 5 \n"))
+        << partie;
+    EXPECT_NE(partie.find("Quantité : 4\n"), std::string::npos);
+}
+
+TEST(Ajout, CatalogueVideRameneAuMenu)
+{
+    Resultat r = seance(OUVERTURE_12 + "2\n5\n9\n0\n", REGISTRE, "");
+    EXPECT_EQ(entreMenus(r, 0),
+              REF + "ERREUR : Article non trouvé. Veuillez entrer une référence valide.\n");
+    EXPECT_EQ(r.sortie.substr(r.sortie.size() - CAISSE.size()), CAISSE);
+}
+
+TEST(Ajout, PanierPleinACentLignes)
+{
+    std::string entree = OUVERTURE_12;
+    for (int i = 0; i < 100; ++i) {
+        entree += "2\n8\n1\n";
+    }
+    Resultat r = seance(entree + "2\n3\n8\n9\n0\n");
+    EXPECT_EQ(entreMenus(r, 100), "Panier plein : impossible d'ajouter plus de 100 lignes.\n");
+    // « 3 » est un choix du menu : supprimer une ligne.
+    EXPECT_EQ(entreMenus(r, 101),
+              "Entrez la référence de l'article à supprimer : Article supprimé du panier avec "
+              "succès.\n");
+}
+
+// Un prix de ligne qui ne tient pas dans un float ne peut ni s'afficher ni se relire.
+TEST(Ajout, LigneTropCherePourLaCagnotte)
+{
+    Resultat r = seance(OUVERTURE_12 + "2\n6\n2000000000\n1\n9\n0\n");
+    EXPECT_EQ(entreMenus(r, 0),
+              REF + QTE + "Attention : montant de la ligne trop grand pour la cagnotte.\n\n");
+    EXPECT_EQ(entreMenus(r, 1).substr(0, 21), "Contenu du panier : \n");
+    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 0.00 0\n");
+}
+
+TEST(Recapitulatif, PanierVide)
+{
+    Resultat r = seance("41\n0\n100\n50\n1\n9\n0\n");
+    EXPECT_EQ(entreMenus(r, 0), "Contenu du panier : \n"
+                                "Récap :\n"
+                                "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n"
+                                "Prix total à payer: 0.00 euros\n"
+                                "Cagnotte totale : 3.50 euros\n"
+                                "Volume utilise : 0.00 litres\n"
+                                "Volume restant : 100.00 litres\n"
+                                "Charge Actuelle: 0.00 kg\n"
+                                "Charge restante: 50.00 kg\n");
+}
+
+// Les totaux avancent par multiplication-addition fusionnée, arrondie une fois :
+// 0,1 puis 4,7 × 77 777 donnent 365 552,00 (deux arrondis donneraient 365 551,97).
+TEST(Recapitulatif, TotauxEnMultiplicationAdditionFusionnee)
+{
+    Resultat r = seance("12\n0\n1000\n1000\n2\n1\n1\n2\n2\n77777\n1\n9\n0\n", REGISTRE,
+                        "1 0.001 0.001 0.1\n2 0.001 0.001 4.7\n");
+    std::string partie = entreMenus(r, 2);
+    EXPECT_NE(partie.find("Prix total à payer: 365552.00 euros\n"), std::string::npos) << partie;
+}
+
+const std::string ABSENT_PANIER =
+    "Article non trouvé dans le panier. Veuillez entrer une référence valide.\n";
+const std::string SUPPRIMER = "Entrez la référence de l'article à supprimer : ";
+
+TEST(Modifications, SupprimerUneLigne)
+{
+    // Panier vide ; puis 5, 7, 5 : supprimer 5 ôte le premier, puis 7 (au milieu de 7, 5).
+    Resultat r =
+        seance(OUVERTURE_12 + "3\n5\n2\n5\n1\n2\n7\n1\n2\n5\n2\n3\n5 7\n3\nx\n7\n1\n9\n0\n");
+    EXPECT_EQ(entreMenus(r, 0), SUPPRIMER + ABSENT_PANIER);
+    EXPECT_EQ(entreMenus(r, 4), SUPPRIMER + "Article supprimé du panier avec succès.\n");
+    EXPECT_EQ(entreMenus(r, 5), SUPPRIMER +
+                                    "ERREUR : Veuillez entrer une référence valide (nombre) : "
+                                    "Article supprimé du panier avec succès.\n");
+    std::string recap = entreMenus(r, 6);
+    EXPECT_EQ(recap.substr(0, 24), "Contenu du panier : 5 \nR") << recap;
+    EXPECT_NE(recap.find("5\t 2\t 2.00"), std::string::npos) << recap;
+}
+
+TEST(Modifications, ChangerUneQuantite)
+{
+    // 5 × 1 puis 5 × 2 ; la première ligne passe à 40 (80 kg pour 50), puis on vérifie.
+    Resultat r = seance(OUVERTURE_12 + "4\n5\n2\n5\n1\n2\n5\n2\n4\n5 9\n40 1\n4\n8\n1\n9\n0\n");
+    EXPECT_EQ(entreMenus(r, 0), "Entrez la référence de l'article : " + ABSENT_PANIER);
+    EXPECT_EQ(entreMenus(r, 3), REF + QTE + "Quantité modifiée avec succès.\n");
+    EXPECT_EQ(entreMenus(r, 4), REF + ABSENT_PANIER);
+    std::string recap = entreMenus(r, 5);
+    EXPECT_NE(recap.find("5\t 40\t 2.00\t 10.00\t 4.50\t 80.00\t 400.00\t 180.00\n"
+                         "5\t 2\t 2.00\t 10.00\t 4.50\t 4.00\t 20.00\t 9.00\n"),
+              std::string::npos)
+        << recap;
+    EXPECT_NE(recap.find("Volume restant : -320.00 litres\n"), std::string::npos);
+    EXPECT_NE(recap.find("Charge restante: -34.00 kg\n"), std::string::npos);
+    // Les crédits restent ceux des ajouts : 0,45 + 0,90.
+    EXPECT_NE(recap.find("Cagnotte totale : 1.35 euros\n"), std::string::npos);
+}
+
+TEST(Modifications, QuantiteNulleOuNegativeGardeLaLigne)
+{
+    Resultat r = seance(OUVERTURE_12 + "2\n5\n1\n4\n5\n-3\n1\n9\n0\n");
+    EXPECT_NE(entreMenus(r, 2).find("5\t -3\t 2.00\t 10.00\t 4.50\t -6.00\t -30.00\t -13.50\n"),
+              std::string::npos);
+}
+
+TEST(Modifications, ReinitialiserGardeLesCredits)
+{
+    Resultat r = seance(OUVERTURE_12 + "2\n5\n3\n5\n1\n9\n0\n");
+    EXPECT_EQ(entreMenus(r, 1), "Panier réinitialisé avec succès.\n");
+    std::string recap = entreMenus(r, 2);
+    EXPECT_EQ(recap.substr(0, 21), "Contenu du panier : \n");
+    EXPECT_NE(recap.find("Cagnotte totale : 1.35 euros\n"), std::string::npos);
+    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 1.35 0\n");
+}
+
+TEST(Menu, ChoixRefuses)
+{
+    Resultat r = seance(OUVERTURE_12 + "7\n12\nabc\n6 9\n0\n");
+    EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + "Veuillez entrer un choix valide !\n" +
+                            menuClient() + "ERREUR : Veuillez entrer un choix valide : " +
+                            "ERREUR : Veuillez entrer un choix valide : " +
+                            "Veuillez entrer un choix valide !\n" + menuClient() + CAISSE);
+}
+
+struct CasCaisse {
+    const char* registre; // ligne du client 12
+    const char* reponses; // réponses à la caisse
+    const char* sortie;   // après la question
+    const char* fichier;  // ligne du client 12 ensuite
+};
+
+void PrintTo(const CasCaisse& cas, std::ostream* os)
+{
+    *os << testing::PrintToString(cas.reponses);
+}
+
+class Caisse : public testing::TestWithParam<CasCaisse> {};
+
+TEST_P(Caisse, DeductionEtRegistreEcrit)
+{
+    const CasCaisse& cas = GetParam();
+    Resultat r =
+        seance(OUVERTURE_12 + "9\n" + cas.reponses, std::string(cas.registre) + "40 0 1\n");
+    EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + QUESTION_DEDUCTION + cas.sortie + AU_REVOIR);
+    EXPECT_EQ(r.fichiers.at("client.txt"), std::string(cas.fichier) + "40 0.00 1\n");
+    EXPECT_EQ(r.erreurs, "");
+    EXPECT_EQ(r.statut, 0);
+}
+
+const std::string DEDUIT = INVITE_MONTANT + "Le montant a été déduit de votre cagnotte.\n";
+const std::string INSUFFISANTE =
+    INVITE_MONTANT + "Cagnotte insuffisante. Impossible de déduire la cagnotte.\n";
+const std::string INVALIDE =
+    INVITE_MONTANT + "Montant invalide. Impossible de déduire la cagnotte.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Caisse,
+    testing::Values(CasCaisse{"12 12.5 0\n", "0\n", "", "12 12.50 0\n"},
+                    CasCaisse{"12 12.5 0\n", "abc\n", "", "12 12.50 0\n"},
+                    CasCaisse{"12 12.5 0\n", "", "", "12 12.50 0\n"},
+                    CasCaisse{"12 12.5 0\n", "1\n2.5\n", DEDUIT.c_str(), "12 10.00 0\n"},
+                    CasCaisse{"12 12.5 0\n", "1 12.5\n", DEDUIT.c_str(), "12 0.00 0\n"},
+                    CasCaisse{"12 12.5 0\n", "1\n0\n", DEDUIT.c_str(), "12 12.50 0\n"},
+                    CasCaisse{"12 12.5 0\n", "1\n12.51\n", INSUFFISANTE.c_str(), "12 12.50 0\n"},
+                    CasCaisse{"12 -1 0\n", "1\n0\n", INSUFFISANTE.c_str(), "12 -1.00 0\n"},
+                    CasCaisse{"12 12.5 0\n", "1\n-5\n", INVALIDE.c_str(), "12 12.50 0\n"},
+                    CasCaisse{"12 12.5 0\n", "1\nabc\n", INVALIDE.c_str(), "12 12.50 0\n"},
+                    CasCaisse{"12 12.5 0\n", "1\ninf\n", INVALIDE.c_str(), "12 12.50 0\n"},
+                    CasCaisse{"12 12.5 0\n", "1\n1e999\n", INVALIDE.c_str(), "12 12.50 0\n"},
+                    CasCaisse{"12 12.5 0\n", "1\n", INVALIDE.c_str(), "12 12.50 0\n"}));
+
+// La fin de l'entrée après l'accueil abandonne l'opération en cours et passe en caisse ;
+// avant, elle termine la séance sans rien écrire.
+TEST(FinDeLEntree, ApresLAccueilOnPasseEnCaisse)
+{
+    Resultat r = seance(OUVERTURE_12 + "2\n5\n3\n2\n5");
+    EXPECT_EQ(r.sortie.substr(r.sortie.size() - (menuClient() + REF + QTE + CAISSE).size()),
+              menuClient() + REF + QTE + CAISSE);
+    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 1.35 0\n");
+    EXPECT_EQ(r.statut, 0);
+
+    r = seance(OUVERTURE_12 + "abc");
+    EXPECT_EQ(r.sortie,
+              ACCUEIL + menuClient() + "ERREUR : Veuillez entrer un choix valide : " + CAISSE);
+}
+
+TEST(FinDeLEntree, AvantLAccueilRienNEstEcrit)
+{
+    for (const char* entree : {"", "12\n", "12\n1\n", "12\n0\n100\n", "12\n0\n100\n-1\n"}) {
+        Resultat r = seance(entree);
+        EXPECT_EQ(r.sortie.find(QUESTION_DEDUCTION), std::string::npos) << entree;
+        EXPECT_EQ(r.sortie.find("Bonjour"), std::string::npos) << entree;
+        EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", CATALOGUE}, {"client.txt", REGISTRE}}));
+        EXPECT_EQ(r.statut, 0);
+    }
+}
+
+} // namespace

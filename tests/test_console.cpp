@@ -16,7 +16,8 @@ struct CasChoix {
     int refus; // nombre de réponses refusées avant la fin de l'entrée
 };
 
-void PrintTo(const CasChoix& cas, std::ostream* os) {
+void PrintTo(const CasChoix& cas, std::ostream* os)
+{
     *os << testing::PrintToString(cas.entree);
 }
 
@@ -24,7 +25,8 @@ class ChoixRefuse : public testing::TestWithParam<CasChoix> {};
 
 // Chaque refus affiche l'erreur puis l'invite à nouveau ; la fin de l'entrée termine
 // la séance sans interface, avec le statut 0 et sans toucher aux fichiers.
-TEST_P(ChoixRefuse, ErreurPuisInviteJusquALaFinDeLEntree) {
+TEST_P(ChoixRefuse, ErreurPuisInviteJusquALaFinDeLEntree)
+{
     Scenario scenario;
     scenario.entree = GetParam().entree;
     scenario.articles = "1 1 1 1\n";
@@ -49,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ChoixRefuse,
                                          CasChoix{"3 1\n", 1}, CasChoix{"-\n+\n", 2},
                                          CasChoix{"12abc\n", 1}));
 
-TEST(Choix, UnRefusPuisUnChoixValide) {
+TEST(Choix, UnRefusPuisUnChoixValide)
+{
     Scenario scenario;
     scenario.entree = "7\n2\n";
     scenario.articles = "";
@@ -62,7 +65,8 @@ TEST(Choix, UnRefusPuisUnChoixValide) {
 }
 
 // « 2.5 » choisit 2 et laisse « .5 », que la lecture suivante refuse.
-TEST(Choix, LeResteDeLaLigneVaALaLectureSuivante) {
+TEST(Choix, LeResteDeLaLigneVaALaLectureSuivante)
+{
     Scenario scenario;
     scenario.entree = "2.5\n";
     scenario.articles = "";
@@ -76,7 +80,8 @@ TEST(Choix, LeResteDeLaLigneVaALaLectureSuivante) {
 }
 
 // « 1 5 » choisit le responsable, et 5 répond au menu.
-TEST(Choix, DeuxNombresSurUneLigne) {
+TEST(Choix, DeuxNombresSurUneLigne)
+{
     Scenario scenario;
     scenario.entree = "1 5\n";
     scenario.articles = "";
@@ -88,7 +93,8 @@ TEST(Choix, DeuxNombresSurUneLigne) {
 }
 
 // La sortie standard est vidée avant chaque écriture sur la sortie d'erreur.
-TEST(Flux, LOrdreDuDialogueEstGardeDansUneCaptureCommune) {
+TEST(Flux, LOrdreDuDialogueEstGardeDansUneCaptureCommune)
+{
     Scenario scenario;
     scenario.entree = "1\n9\n";
     scenario.sansDossier = true;

@@ -9,7 +9,8 @@
 namespace {
 
 struct Source {
-    explicit Source(const std::string& texte) : copie(texte) {
+    explicit Source(const std::string& texte) : copie(texte)
+    {
         fichier = fmemopen(copie.data(), copie.size(), "r");
         if (copie.empty()) { // fmemopen refuse un tampon vide
             std::fclose(fichier);
@@ -21,7 +22,8 @@ struct Source {
     Source(const Source&) = delete;
     Source& operator=(const Source&) = delete;
 
-    std::string reste() {
+    std::string reste()
+    {
         std::string texte;
         for (int c = lireCaractere(flux); c != EOF; c = lireCaractere(flux)) {
             texte += static_cast<char>(c);
@@ -41,13 +43,15 @@ struct CasEntier {
     const char* reste;
 };
 
-void PrintTo(const CasEntier& cas, std::ostream* os) {
+void PrintTo(const CasEntier& cas, std::ostream* os)
+{
     *os << testing::PrintToString(cas.texte);
 }
 
 class ConversionEntier : public testing::TestWithParam<CasEntier> {};
 
-TEST_P(ConversionEntier, LitCeQuIlFautEtLaisseLeReste) {
+TEST_P(ConversionEntier, LitCeQuIlFautEtLaisseLeReste)
+{
     const CasEntier& cas = GetParam();
     Source source(cas.texte);
     int valeur = 12345;
@@ -82,13 +86,15 @@ struct CasReel {
     const char* reste;
 };
 
-void PrintTo(const CasReel& cas, std::ostream* os) {
+void PrintTo(const CasReel& cas, std::ostream* os)
+{
     *os << testing::PrintToString(cas.texte);
 }
 
 class ConversionReel : public testing::TestWithParam<CasReel> {};
 
-TEST_P(ConversionReel, LitCeQuIlFautEtLaisseLeReste) {
+TEST_P(ConversionReel, LitCeQuIlFautEtLaisseLeReste)
+{
     const CasReel& cas = GetParam();
     Source source(cas.texte);
     float valeur = 12345.0F;
@@ -117,14 +123,16 @@ INSTANTIATE_TEST_SUITE_P(
         CasReel{"-1e39\n", LECTURE_ECHEC, 0.0F, "\n"}, CasReel{"", FIN_ENTREE, 0.0F, ""},
         CasReel{"\n  \n", FIN_ENTREE, 0.0F, ""}));
 
-TEST(ConversionReel, UnNombreDeplusDeCentVingtHuitCaracteresEstConsommeEtRefuse) {
+TEST(ConversionReel, UnNombreDeplusDeCentVingtHuitCaracteresEstConsommeEtRefuse)
+{
     Source source(std::string(200, '1') + " 3");
     float valeur = 0.0F;
     EXPECT_EQ(convertirReel(source.flux, valeur), LECTURE_ECHEC);
     EXPECT_EQ(source.reste(), " 3");
 }
 
-TEST(Flux, LaFinDuFichierResteAcquise) {
+TEST(Flux, LaFinDuFichierResteAcquise)
+{
     Source source("5");
     int valeur = 0;
     EXPECT_EQ(convertirEntier(source.flux, valeur), LECTURE_OK);

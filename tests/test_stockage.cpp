@@ -19,7 +19,8 @@ namespace {
 // Chaque test travaille dans un dossier neuf, avec son propre donnee/.
 class Stockage : public testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char modele[] = "/tmp/magasin-stockage-XXXXXX";
         ASSERT_NE(mkdtemp(modele), nullptr);
         dossier = modele;
@@ -27,21 +28,25 @@ class Stockage : public testing::Test {
         fs::current_path(dossier);
         fs::create_directory("donnee");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         fs::current_path(ancien);
         fs::remove_all(dossier);
     }
 
-    static void ecrire(const char* chemin, const std::string& contenu) {
+    static void ecrire(const char* chemin, const std::string& contenu)
+    {
         std::ofstream(chemin, std::ios::binary) << contenu;
     }
-    static std::string lire(const char* chemin) {
+    static std::string lire(const char* chemin)
+    {
         std::ifstream flux(chemin, std::ios::binary);
         std::ostringstream tout;
         tout << flux.rdbuf();
         return tout.str();
     }
-    static std::vector<std::string> contenuDonnee() {
+    static std::vector<std::string> contenuDonnee()
+    {
         std::vector<std::string> noms;
         for (const auto& e : fs::directory_iterator("donnee")) {
             noms.push_back(e.path().filename().string());
@@ -61,7 +66,8 @@ class Stockage : public testing::Test {
     TableClients c;
 };
 
-TEST_F(Stockage, ArticlesEcritsAuFormatDuFichierEtRelusADeuxDecimales) {
+TEST_F(Stockage, ArticlesEcritsAuFormatDuFichierEtRelusADeuxDecimales)
+{
     a.ref[0] = 5;
     a.poids[0] = 1.006F;
     a.volume[0] = 2.0F;
@@ -83,7 +89,8 @@ TEST_F(Stockage, ArticlesEcritsAuFormatDuFichierEtRelusADeuxDecimales) {
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt"}));
 }
 
-TEST_F(Stockage, ClientsEcritsAuFormatDuFichier) {
+TEST_F(Stockage, ClientsEcritsAuFormatDuFichier)
+{
     c.numClient = {12, 40, 7};
     c.cagnotte = {2.675F, 7.255F, 0.0F};
     c.etat = {0, 1, 2};
@@ -96,7 +103,8 @@ TEST_F(Stockage, ClientsEcritsAuFormatDuFichier) {
     EXPECT_EQ(c.cagnotte[1], 7.26F);
 }
 
-TEST_F(Stockage, LesSautsDeLigneNeComptentPasALaLecture) {
+TEST_F(Stockage, LesSautsDeLigneNeComptentPasALaLecture)
+{
     ecrire(CHEMIN_ARTICLES, "7 1.5 2 3 8 0.25 1 4");
     ASSERT_EQ(chargerArticles(), 2);
     EXPECT_EQ(a.ref[1], 8);
@@ -107,7 +115,8 @@ TEST_F(Stockage, LesSautsDeLigneNeComptentPasALaLecture) {
     EXPECT_EQ(c.etat[1], 1);
 }
 
-TEST_F(Stockage, ZeroArticleSeChargeEtSeSauvegardeVide) {
+TEST_F(Stockage, ZeroArticleSeChargeEtSeSauvegardeVide)
+{
     ecrire(CHEMIN_ARTICLES, " \n\n");
     testing::internal::CaptureStderr();
     ASSERT_EQ(chargerArticles(), 0);
@@ -117,7 +126,8 @@ TEST_F(Stockage, ZeroArticleSeChargeEtSeSauvegardeVide) {
     EXPECT_EQ(lire(CHEMIN_ARTICLES), "");
 }
 
-TEST_F(Stockage, FichierAbsent) {
+TEST_F(Stockage, FichierAbsent)
+{
     testing::internal::CaptureStderr();
     EXPECT_EQ(chargerArticles(), -1);
     EXPECT_EQ(chargerClients(), -1);
@@ -131,11 +141,13 @@ struct CasChargement {
     const char* erreurs; // %s : le chemin du fichier
 };
 
-void PrintTo(const CasChargement& cas, std::ostream* os) {
+void PrintTo(const CasChargement& cas, std::ostream* os)
+{
     *os << testing::PrintToString(cas.contenu);
 }
 
-std::string enregistrements(int n) {
+std::string enregistrements(int n)
+{
     std::string texte;
     for (int i = 1; i <= n; ++i) {
         texte += std::to_string(i) + " 1 2 3\n";
@@ -146,7 +158,8 @@ std::string enregistrements(int n) {
 class ChargementInterrompu : public Stockage, public testing::WithParamInterface<CasChargement> {};
 
 // Un fichier lu en partie est conservé en .bak à la sauvegarde suivante, une seule fois.
-TEST_P(ChargementInterrompu, AvertitPuisConserveLAncienFichier) {
+TEST_P(ChargementInterrompu, AvertitPuisConserveLAncienFichier)
+{
     const CasChargement& cas = GetParam();
     std::string contenu = cas.contenu;
     if (contenu.starts_with("<100>")) {
@@ -190,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ChargementInterrompu,
                                          CasChargement{"<100>101 1 1 1\n", 100, "Tableau plein"},
                                          CasChargement{"<100>101 1 1\n", 100, ILLISIBLE}));
 
-TEST_F(Stockage, CentEnregistrementsSeChargentSansMessageNiCopie) {
+TEST_F(Stockage, CentEnregistrementsSeChargentSansMessageNiCopie)
+{
     ecrire(CHEMIN_ARTICLES, enregistrements(100) + "\n  \n");
     testing::internal::CaptureStderr();
     a.nb = chargerArticles();
@@ -201,7 +215,8 @@ TEST_F(Stockage, CentEnregistrementsSeChargentSansMessageNiCopie) {
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt"}));
 }
 
-TEST_F(Stockage, RegistreInterrompuConserveEnBak) {
+TEST_F(Stockage, RegistreInterrompuConserveEnBak)
+{
     ecrire(CHEMIN_CLIENTS, "12 3.5 0\n40 0 1\n41 zz\n");
     testing::internal::CaptureStderr();
     c.nb = chargerClients();
@@ -217,7 +232,8 @@ TEST_F(Stockage, RegistreInterrompuConserveEnBak) {
 
 // Le temporaire ne peut pas être créé, ou ne peut pas prendre la place de l'ancien fichier :
 // l'ancien reste tel quel et rien ne traîne dans donnee/.
-TEST_F(Stockage, SauvegardeQuiEchoueLaisseLAncienFichier) {
+TEST_F(Stockage, SauvegardeQuiEchoueLaisseLAncienFichier)
+{
     ecrire(CHEMIN_ARTICLES, "ancien");
     fs::create_directory("donnee/articles.txt.tmp");
     a.nb = 1;
@@ -236,7 +252,8 @@ TEST_F(Stockage, SauvegardeQuiEchoueLaisseLAncienFichier) {
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt"}));
 }
 
-TEST_F(Stockage, UnRegistreQuiNePeutEtreRelnEstPasEcraseSansCopie) {
+TEST_F(Stockage, UnRegistreQuiNePeutEtreRelnEstPasEcraseSansCopie)
+{
     // Un dossier à la place du fichier : il s'ouvre mais ne se lit pas.
     fs::create_directory(CHEMIN_CLIENTS);
     testing::internal::CaptureStderr();
@@ -251,7 +268,8 @@ TEST_F(Stockage, UnRegistreQuiNePeutEtreRelnEstPasEcraseSansCopie) {
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"client.txt"}));
 }
 
-TEST(Recherche, PremiereLigneEgaleParmiLesNbPremieres) {
+TEST(Recherche, PremiereLigneEgaleParmiLesNbPremieres)
+{
     ColonneEntiers colonne{4, 9, 4, 7};
     EXPECT_EQ(trouver_index_article(4, colonne, 4), 0);
     EXPECT_EQ(trouver_index_article(7, colonne, 4), 3);

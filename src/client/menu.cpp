@@ -8,7 +8,8 @@ namespace {
 
 // Le montant lu doit être un nombre fini et positif ou nul : un montant négatif
 // augmenterait la cagnotte.
-void proposer_deduction(const SessionClient& session, TableClients& clients) {
+void proposer_deduction(const SessionClient& session, TableClients& clients)
+{
     std::printf("Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour "
                 "Non) : ");
     int reponse = 0;
@@ -27,7 +28,8 @@ void proposer_deduction(const SessionClient& session, TableClients& clients) {
     }
 }
 
-void passer_en_caisse(const SessionClient& session, TableClients& clients) {
+void passer_en_caisse(const SessionClient& session, TableClients& clients)
+{
     proposer_deduction(session, clients);
     sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, clients.nb);
     std::printf("Au revoir !\n");
@@ -35,7 +37,8 @@ void passer_en_caisse(const SessionClient& session, TableClients& clients) {
 
 // Exécute un choix du menu autre que 9 ; rend FIN_ENTREE si l'entrée s'est terminée.
 int executer_choix(int choix, const SessionClient& session, const TableArticles& articles,
-                   TableClients& clients, Panier& panier) {
+                   TableClients& clients, Panier& panier)
+{
     switch (choix) {
     case 1:
         affiche_recap_panier(panier.refs, panier.quantites, panier.nb, articles.ref, articles.poids,
@@ -64,7 +67,8 @@ int executer_choix(int choix, const SessionClient& session, const TableArticles&
 
 } // namespace
 
-void affiche_client() {
+void affiche_client()
+{
     std::printf("\n");
     std::printf("+-------------+\n");
     std::printf("|| Bonjour ! ||\n");
@@ -81,7 +85,8 @@ void affiche_client() {
     std::printf("+----------------------------------------------------------------+\n");
 }
 
-int menu_client(int& choix) {
+int menu_client(int& choix)
+{
     affiche_client();
     std::printf("Vous choisissez: ");
     return lireEntierValide(choix, choixMenuValide,
@@ -89,7 +94,8 @@ int menu_client(int& choix) {
 }
 
 int deduire_cagnotte(int numClient, std::span<const int> numClients, std::span<float> cagnottes,
-                     int nbClients, float montant) {
+                     int nbClients, float montant)
+{
     int ligne = trouver_index_client(numClient, numClients, nbClients);
     if (ligne == INTROUVABLE) {
         std::printf("Client non trouvé. Impossible de déduire la cagnotte.\n");
@@ -104,7 +110,8 @@ int deduire_cagnotte(int numClient, std::span<const int> numClients, std::span<f
 }
 
 // Tout l'état de la séance vit ici : tables, session et panier.
-void global_client() {
+void global_client()
+{
     TableArticles articles;
     TableClients clients;
     SessionClient session;

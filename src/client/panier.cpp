@@ -16,7 +16,8 @@ struct Ligne {
 
 // Lit une référence jusqu'à ce qu'elle désigne un article ; rend son indice dans le
 // catalogue, INTROUVABLE si le catalogue est vide, ou FIN_ENTREE.
-int choisir_article(std::span<const int> refArticles, int nbArticles, int& ref) {
+int choisir_article(std::span<const int> refArticles, int nbArticles, int& ref)
+{
     for (;;) {
         std::printf("Entrez la référence de l'article : ");
         if (lireEntierValide(ref, entierQuelconque,
@@ -35,7 +36,8 @@ int choisir_article(std::span<const int> refArticles, int nbArticles, int& ref) 
     }
 }
 
-int lire_quantite(int& quantite) {
+int lire_quantite(int& quantite)
+{
     std::printf("Entrez la quantité : ");
     return lireEntierValide(
         quantite, entierQuelconque,
@@ -44,7 +46,8 @@ int lire_quantite(int& quantite) {
 
 // Affiche les dépassements de la ligne ; rend vrai s'il y en a au moins un.
 bool signaler_depassements(const Ligne& ligne, float volumeDisponible, float chargeMax,
-                           float budget) {
+                           float budget)
+{
     float depassementCharge = 0.0F;
     float depassementVolume = 0.0F;
     float depassementBudget = 0.0F;
@@ -80,7 +83,8 @@ bool signaler_depassements(const Ligne& ligne, float volumeDisponible, float cha
 // La cagnotte après le crédit de 10 % du prix de la ligne : calcul en double, arrondi une
 // seule fois en float. Faux quand le résultat ne tiendrait pas dans un float (il ne
 // pourrait être ni affiché ni relu).
-bool cagnotte_creditee(float cagnotte, float prixLigne, float& resultat) {
+bool cagnotte_creditee(float cagnotte, float prixLigne, float& resultat)
+{
     double somme = static_cast<double>(cagnotte) + static_cast<double>(prixLigne) * TAUX_CAGNOTTE;
     if (!(std::fabs(somme) <= static_cast<double>(FLT_MAX))) {
         return false;
@@ -89,7 +93,8 @@ bool cagnotte_creditee(float cagnotte, float prixLigne, float& resultat) {
     return true;
 }
 
-void afficher_contenu(std::span<const int> refs, int nbLignes) {
+void afficher_contenu(std::span<const int> refs, int nbLignes)
+{
     std::printf("Contenu du panier : ");
     for (int i = 0; i < nbLignes; ++i) {
         std::printf("%d ", refs[i]);
@@ -99,8 +104,8 @@ void afficher_contenu(std::span<const int> refs, int nbLignes) {
 
 // Le bilan qui clôt l'ajout d'une ligne (chiffres de la ligne) et le récapitulatif
 // (totaux du panier).
-void afficher_bilan(const Ligne& chiffres, float cagnotte, float volumeDisponible,
-                    float chargeMax) {
+void afficher_bilan(const Ligne& chiffres, float cagnotte, float volumeDisponible, float chargeMax)
+{
     std::printf("Prix total à payer: %.2f euros\n", static_cast<double>(chiffres.prix));
     std::printf("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnotte));
     std::printf("Volume utilise : %.2f litres\n", static_cast<double>(chiffres.volume));
@@ -113,7 +118,8 @@ void afficher_bilan(const Ligne& chiffres, float cagnotte, float volumeDisponibl
 void afficher_ajout(int ref, int quantite, int indice, const Ligne& ligne, float cagnotte,
                     std::span<const float> poids, std::span<const float> volumes,
                     std::span<const float> prix, std::span<const int> refs, int nbLignes,
-                    float volumeDisponible, float chargeMax) {
+                    float volumeDisponible, float chargeMax)
+{
     afficher_contenu(refs, nbLignes);
     std::printf("Référence : %d\nQuantité : %d\n", ref, quantite);
     std::printf("Récap :\n");
@@ -128,7 +134,8 @@ void afficher_ajout(int ref, int quantite, int indice, const Ligne& ligne, float
 }
 
 // Retire la ligne indice en décalant les suivantes d'un rang.
-void retirer_ligne(std::span<int> refs, std::span<int> quantites, int& nbLignes, int indice) {
+void retirer_ligne(std::span<int> refs, std::span<int> quantites, int& nbLignes, int indice)
+{
     for (int i = indice; i + 1 < nbLignes; ++i) {
         refs[i] = refs[i + 1];
         quantites[i] = quantites[i + 1];
@@ -136,14 +143,16 @@ void retirer_ligne(std::span<int> refs, std::span<int> quantites, int& nbLignes,
     --nbLignes;
 }
 
-int lire_reference_panier(const char* invite, int& ref) {
+int lire_reference_panier(const char* invite, int& ref)
+{
     std::printf("%s", invite);
     return lireEntierValide(
         ref, entierQuelconque,
         "ERREUR : Veuillez entrer une référence valide (nombre) : ", Variante::B);
 }
 
-void signaler_absent_du_panier() {
+void signaler_absent_du_panier()
+{
     std::printf("Article non trouvé dans le panier. Veuillez entrer une référence valide.\n");
 }
 
@@ -154,7 +163,8 @@ int ajouter_article_au_panier(int numClient, float volumeDisponible, float charg
                               std::span<const float> volumes, std::span<const float> prix,
                               int nbArticles, std::span<const int> numClients,
                               std::span<float> cagnottes, int nbClients, std::span<int> refs,
-                              std::span<int> quantites, int& nbLignes) {
+                              std::span<int> quantites, int& nbLignes)
+{
     if (nbLignes >= CAPACITE_PANIER) {
         std::printf("Panier plein : impossible d'ajouter plus de 100 lignes.\n");
         return LECTURE_OK;
@@ -194,7 +204,8 @@ void affiche_recap_panier(std::span<const int> refs, std::span<const int> quanti
                           std::span<const int> refArticles, std::span<const float> poids,
                           std::span<const float> volumes, std::span<const float> prix,
                           std::span<const int> numClients, std::span<const float> cagnottes,
-                          int nbClients, float volumeDisponible, float chargeMax, int numClient) {
+                          int nbClients, float volumeDisponible, float chargeMax, int numClient)
+{
     afficher_contenu(refs, nbLignes);
     std::printf("Récap :\n");
     std::printf("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
@@ -220,7 +231,8 @@ void affiche_recap_panier(std::span<const int> refs, std::span<const int> quanti
     afficher_bilan(total, cagnotte, volumeDisponible, chargeMax);
 }
 
-int supprimer_article_du_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes) {
+int supprimer_article_du_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes)
+{
     int ref = 0;
     if (lire_reference_panier("Entrez la référence de l'article à supprimer : ", ref) ==
         FIN_ENTREE) {
@@ -236,7 +248,8 @@ int supprimer_article_du_panier(std::span<int> refs, std::span<int> quantites, i
     return LECTURE_OK;
 }
 
-int modifier_quantite_article_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes) {
+int modifier_quantite_article_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes)
+{
     int ref = 0;
     if (lire_reference_panier("Entrez la référence de l'article : ", ref) == FIN_ENTREE) {
         return FIN_ENTREE;
@@ -255,7 +268,8 @@ int modifier_quantite_article_panier(std::span<int> refs, std::span<int> quantit
     return LECTURE_OK;
 }
 
-void reinitialiser_panier(std::span<int> /*refs*/, std::span<int> /*quantites*/, int& nbLignes) {
+void reinitialiser_panier(std::span<int> /*refs*/, std::span<int> /*quantites*/, int& nbLignes)
+{
     nbLignes = 0;
     std::printf("Panier réinitialisé avec succès.\n");
 }

@@ -6,7 +6,8 @@
 namespace {
 
 // La question du budget : une seule lecture, sans contrôle ; seul 1 vaut oui.
-int lireBudget(float& budget) {
+int lireBudget(float& budget)
+{
     std::printf("Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ");
     int reponse = 0;
     int issue = lireEntier(reponse);
@@ -26,7 +27,8 @@ int lireBudget(float& budget) {
 
 int configurer_session_client(std::span<const int> numClients, std::span<const int> etats,
                               int nbClients, float& budget, float& volumeDisponible,
-                              float& chargeMax, int& numClient) {
+                              float& chargeMax, int& numClient)
+{
     std::printf("Veuillez saisir votre numéro de client : ");
     if (lireEntierValide(numClient, entierQuelconque,
                          "ERREUR : Veuillez entrer un numéro de client valide : ", Variante::A) ==

@@ -10,31 +10,37 @@ Flux entree = ouvrirFlux(stdin, true);
 
 } // namespace
 
-Flux& entreeStandard() {
+Flux& entreeStandard()
+{
     return entree;
 }
 
-void rebrancherEntree(std::FILE* fichier) {
+void rebrancherEntree(std::FILE* fichier)
+{
     entree = ouvrirFlux(fichier, true);
 }
 
-void viderLigne() {
+void viderLigne()
+{
     int c = lireCaractere(entree);
     while (c != '\n' && c != EOF) {
         c = lireCaractere(entree);
     }
 }
 
-int lireEntier(int& valeur) {
+int lireEntier(int& valeur)
+{
     return convertirEntier(entree, valeur);
 }
 
-int lireReel(float& valeur) {
+int lireReel(float& valeur)
+{
     return convertirReel(entree, valeur);
 }
 
 int lireEntierValide(int& destination, VerifEntier verif, const char* message, Variante variante,
-                     Relance relance) {
+                     Relance relance)
+{
     int valeur = 0;
     int issue = lireEntier(valeur);
     while (issue != FIN_ENTREE && (issue != LECTURE_OK || !verif(valeur))) {
@@ -57,7 +63,8 @@ int lireEntierValide(int& destination, VerifEntier verif, const char* message, V
     return LECTURE_OK;
 }
 
-int lireReelValide(float& destination, VerifReel verif, const char* message, Variante variante) {
+int lireReelValide(float& destination, VerifReel verif, const char* message, Variante variante)
+{
     float valeur = 0.0F;
     int issue = lireReel(valeur);
     while (issue != FIN_ENTREE && (issue != LECTURE_OK || !verif(valeur))) {
@@ -75,27 +82,33 @@ int lireReelValide(float& destination, VerifReel verif, const char* message, Var
     return LECTURE_OK;
 }
 
-bool entierQuelconque(int /*valeur*/) {
+bool entierQuelconque(int /*valeur*/)
+{
     return true;
 }
 
-bool entierStrictementPositif(int valeur) {
+bool entierStrictementPositif(int valeur)
+{
     return valeur > 0;
 }
 
-bool choixMenuValide(int valeur) {
+bool choixMenuValide(int valeur)
+{
     return valeur >= 0 && valeur <= 9;
 }
 
-bool choixInterfaceValide(int valeur) {
+bool choixInterfaceValide(int valeur)
+{
     return valeur >= 1 && valeur <= 2;
 }
 
-bool reelStrictementPositif(float valeur) {
+bool reelStrictementPositif(float valeur)
+{
     return valeur > 0.0F;
 }
 
-void afficherErreur(const char* format, ...) {
+void afficherErreur(const char* format, ...)
+{
     std::fflush(stdout);
     va_list arguments;
     va_start(arguments, format);
@@ -103,7 +116,8 @@ void afficherErreur(const char* format, ...) {
     va_end(arguments);
 }
 
-void afficherErreurSysteme(const char* texte) {
+void afficherErreurSysteme(const char* texte)
+{
     int erreur = errno;
     std::fflush(stdout);
     errno = erreur;
@@ -112,13 +126,15 @@ void afficherErreurSysteme(const char* texte) {
 
 namespace {
 
-void afficherInviteInterface() {
+void afficherInviteInterface()
+{
     std::printf("Vous choisissez l'interface n°: ");
 }
 
 } // namespace
 
-int choixInterface() {
+int choixInterface()
+{
     std::printf("Choix de l'interface: \n");
     std::printf("1. Interface 'responsable': Pour les responsables\n");
     std::printf("2. Interface 'Client'     : Pour les clients\n");

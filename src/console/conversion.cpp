@@ -11,20 +11,24 @@ namespace {
 // Un réel plus long n'a pas de sens ; il est consommé et refusé.
 constexpr int TAILLE_MAX_REEL = 128;
 
-bool estChiffre(int c) {
+bool estChiffre(int c)
+{
     return c >= '0' && c <= '9';
 }
 
-bool estBlanc(int c) {
+bool estBlanc(int c)
+{
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool estSigne(int c) {
+bool estSigne(int c)
+{
     return c == '+' || c == '-';
 }
 
 // Saute les blancs ; rend le premier autre caractère, ou EOF.
-int sauterBlancs(Flux& flux) {
+int sauterBlancs(Flux& flux)
+{
     int c = lireCaractere(flux);
     while (estBlanc(c)) {
         c = lireCaractere(flux);
@@ -38,7 +42,8 @@ struct Jeton {
     bool tropLong = false;
 };
 
-void ajouter(Jeton& jeton, int c) {
+void ajouter(Jeton& jeton, int c)
+{
     if (jeton.longueur < TAILLE_MAX_REEL) {
         jeton.texte[jeton.longueur++] = static_cast<char>(c);
     } else {
@@ -47,7 +52,8 @@ void ajouter(Jeton& jeton, int c) {
 }
 
 // Ajoute les chiffres qui suivent ; rend le premier caractère qui n'en est pas un.
-int ajouterChiffres(Flux& flux, Jeton& jeton, int c, int& nbChiffres) {
+int ajouterChiffres(Flux& flux, Jeton& jeton, int c, int& nbChiffres)
+{
     while (estChiffre(c)) {
         ajouter(jeton, c);
         ++nbChiffres;
@@ -58,7 +64,8 @@ int ajouterChiffres(Flux& flux, Jeton& jeton, int c, int& nbChiffres) {
 
 // Lit l'exposant éventuel après la mantisse ; sans chiffre après « e », l'exposant
 // n'en est pas un et ses caractères sont rendus.
-void lireExposant(Flux& flux, Jeton& jeton, int c) {
+void lireExposant(Flux& flux, Jeton& jeton, int c)
+{
     if (c != 'e' && c != 'E') {
         rendreCaractere(flux, c);
         return;
@@ -84,14 +91,16 @@ void lireExposant(Flux& flux, Jeton& jeton, int c) {
 
 } // namespace
 
-Flux ouvrirFlux(std::FILE* fichier, bool console) {
+Flux ouvrirFlux(std::FILE* fichier, bool console)
+{
     Flux flux;
     flux.fichier = fichier;
     flux.console = console;
     return flux;
 }
 
-int lireCaractere(Flux& flux) {
+int lireCaractere(Flux& flux)
+{
     if (flux.nbRendus > 0) {
         return flux.rendus[--flux.nbRendus];
     }
@@ -108,13 +117,15 @@ int lireCaractere(Flux& flux) {
     return c;
 }
 
-void rendreCaractere(Flux& flux, int c) {
+void rendreCaractere(Flux& flux, int c)
+{
     if (c != EOF && flux.nbRendus < static_cast<int>(flux.rendus.size())) {
         flux.rendus[flux.nbRendus++] = c;
     }
 }
 
-int convertirEntier(Flux& flux, int& valeur) {
+int convertirEntier(Flux& flux, int& valeur)
+{
     int c = sauterBlancs(flux);
     if (c == EOF) {
         return FIN_ENTREE;
@@ -148,7 +159,8 @@ int convertirEntier(Flux& flux, int& valeur) {
     return LECTURE_OK;
 }
 
-int convertirReel(Flux& flux, float& valeur) {
+int convertirReel(Flux& flux, float& valeur)
+{
     int c = sauterBlancs(flux);
     if (c == EOF) {
         return FIN_ENTREE;

@@ -2,7 +2,8 @@
 #include "console/console.hpp"
 #include "responsable/responsable.hpp"
 
-int main() {
+int main()
+{
     int choix = choixInterface();
     if (choix == 1) {
         global_resp();

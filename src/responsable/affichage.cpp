@@ -5,7 +5,8 @@
 #include <cstdio>
 
 void affichArticles(std::span<const int> ref, std::span<const float> poids,
-                    std::span<const float> volume, std::span<const float> prix, int nb) {
+                    std::span<const float> volume, std::span<const float> prix, int nb)
+{
     std::printf("\t Liste des articles\n\n");
     std::printf("\t Ref\t Poids\t Volume\t Prix\n");
     for (int i = 0; i < nb; ++i) {
@@ -15,7 +16,8 @@ void affichArticles(std::span<const int> ref, std::span<const float> poids,
 }
 
 int affichUnArticle(std::span<const int> ref, std::span<const float> poids,
-                    std::span<const float> volume, std::span<const float> prix, int nb) {
+                    std::span<const float> volume, std::span<const float> prix, int nb)
+{
     std::printf("\tQuelle est la référence de l'article à rechercher ?\n");
     int cherchee = 0;
     if (lireEntierValide(cherchee, entierStrictementPositif, "\tEntrez une référence valide\n",
@@ -34,7 +36,8 @@ int affichUnArticle(std::span<const int> ref, std::span<const float> poids,
 }
 
 int affichUnClient(std::span<const int> numClient, std::span<const float> cagnotte,
-                   std::span<const int> etat, int nb) {
+                   std::span<const int> etat, int nb)
+{
     std::printf("\tVeuillez entrer le numéro du client à rechercher\n");
     int cherche = 0;
     if (lireEntierValide(cherche, entierStrictementPositif,
@@ -53,7 +56,8 @@ int affichUnClient(std::span<const int> numClient, std::span<const float> cagnot
 }
 
 void affichClients(std::span<const int> numClient, std::span<const float> cagnotte,
-                   std::span<const int> etat, int nb) {
+                   std::span<const int> etat, int nb)
+{
     std::printf("\t Liste des clients\n");
     std::printf("\t NumClient\t Cagnotte\t Etat\n");
     for (int i = 0; i < nb; ++i) {

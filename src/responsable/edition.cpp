@@ -7,19 +7,22 @@
 namespace {
 
 // Une invite suivie de sa lecture validée (variante A) ; rend LECTURE_OK ou FIN_ENTREE.
-int demanderReference(const char* invite, int& ref, const char* erreur) {
+int demanderReference(const char* invite, int& ref, const char* erreur)
+{
     std::printf("%s", invite);
     return lireEntierValide(ref, entierStrictementPositif, erreur, Variante::A);
 }
 
-int demanderReel(const char* invite, float& valeur, const char* erreur) {
+int demanderReel(const char* invite, float& valeur, const char* erreur)
+{
     std::printf("%s", invite);
     return lireReelValide(valeur, reelStrictementPositif, erreur, Variante::A);
 }
 
 } // namespace
 
-int affichAjoutArticle(int& ref, float& poids, float& volume, float& prix) {
+int affichAjoutArticle(int& ref, float& poids, float& volume, float& prix)
+{
     bool complet = demanderReference("\t Entrez la ref du nouveau produit\n", ref,
                                      "\t Veuillez entrer une référence valide.\n") == LECTURE_OK &&
                    demanderReel("\t Entrez le poids du nouveau produit\n", poids,
@@ -32,7 +35,8 @@ int affichAjoutArticle(int& ref, float& poids, float& volume, float& prix) {
 }
 
 int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                   std::span<float> prix, int& nb, int capacite) {
+                   std::span<float> prix, int& nb, int capacite)
+{
     int r = 0;
     float p = 0.0F;
     float v = 0.0F;
@@ -52,14 +56,16 @@ int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> 
     return 0;
 }
 
-int affichSupprimerArticle(int& ref) {
+int affichSupprimerArticle(int& ref)
+{
     return demanderReference(
         "\t Quelle est la référence de l'article que vous voulez supprimer ?\n", ref,
         "\t Veuillez entrer une référence valide.\n");
 }
 
 int supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                     std::span<float> prix, int& nb) {
+                     std::span<float> prix, int& nb)
+{
     int r = 0;
     if (affichSupprimerArticle(r) == FIN_ENTREE) {
         return FIN_ENTREE;
@@ -79,7 +85,8 @@ int supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float
     return LECTURE_OK;
 }
 
-int affichModifierArticle(int& ref, float& poids, float& volume, float& prix) {
+int affichModifierArticle(int& ref, float& poids, float& volume, float& prix)
+{
     bool complet =
         demanderReference("\t Quelle est la référence de l'article que vous voulez modifier ?\n",
                           ref, "\t Veuillez entrer une référence correcte !\n") == LECTURE_OK &&
@@ -93,7 +100,8 @@ int affichModifierArticle(int& ref, float& poids, float& volume, float& prix) {
 }
 
 int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                    std::span<float> prix, int nb) {
+                    std::span<float> prix, int nb)
+{
     int r = 0;
     float p = 0.0F;
     float v = 0.0F;
@@ -112,14 +120,16 @@ int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float>
     return LECTURE_OK;
 }
 
-void rechercheRefArticle(std::span<const int> colonne, int valeur, int& index, int nb) {
+void rechercheRefArticle(std::span<const int> colonne, int valeur, int& index, int nb)
+{
     index = trouver_index_article(valeur, colonne, nb);
     if (index == INTROUVABLE) {
         afficherErreur("\t Article non trouvé.\n");
     }
 }
 
-int affichAjoutClient(std::span<const int> numClient, int nb, int& numero) {
+int affichAjoutClient(std::span<const int> numClient, int nb, int& numero)
+{
     std::printf("\t Veuillez entrer le numéro du nouveau client\n");
     if (lireEntierValide(numero, entierStrictementPositif, "Entrez un numéro valide !\n",
                          Variante::A) == FIN_ENTREE) {
@@ -133,7 +143,8 @@ int affichAjoutClient(std::span<const int> numClient, int nb, int& numero) {
 }
 
 int ajouterClient(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat, int& nb,
-                  int capacite) {
+                  int capacite)
+{
     int numero = 0;
     int issue = affichAjoutClient(numClient, nb, numero);
     if (issue != LECTURE_OK) {

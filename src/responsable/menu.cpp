@@ -7,13 +7,15 @@
 
 namespace {
 
-void relancerMenu() {
+void relancerMenu()
+{
     affiche_resp();
     std::printf("Veuillez entrer un choix valide : ");
 }
 
 // Sauvegarde de fin de séance : le catalogue toujours, le registre s'il a reçu un client.
-void quitter(const TableArticles& articles, const TableClients& clients, bool clientsAjoutes) {
+void quitter(const TableArticles& articles, const TableClients& clients, bool clientsAjoutes)
+{
     if (sauvegardArticles(articles.ref, articles.poids, articles.volume, articles.prix,
                           articles.nb) == 0) {
         std::printf("Sauvegarde des articles effectuée.\n");
@@ -26,7 +28,8 @@ void quitter(const TableArticles& articles, const TableClients& clients, bool cl
 }
 
 // Exécute un choix du menu autre que 9 ; rend FIN_ENTREE si l'entrée s'est terminée.
-int executerChoix(int choix, TableArticles& articles, TableClients& clients) {
+int executerChoix(int choix, TableArticles& articles, TableClients& clients)
+{
     switch (choix) {
     case 1:
         affichArticles(articles.ref, articles.poids, articles.volume, articles.prix, articles.nb);
@@ -59,7 +62,8 @@ int executerChoix(int choix, TableArticles& articles, TableClients& clients) {
 
 } // namespace
 
-void affiche_resp() {
+void affiche_resp()
+{
     std::printf("\n");
     std::printf("+-------------+\n");
     std::printf("|| Bonjour ! ||\n");
@@ -79,14 +83,16 @@ void affiche_resp() {
     std::printf("+-----------------------------------------------------------------+\n");
 }
 
-int menu_resp(int& choix) {
+int menu_resp(int& choix)
+{
     affiche_resp();
     std::printf("Vous choisissez: ");
     return lireEntierValide(choix, choixMenuValide, nullptr, Variante::A, relancerMenu);
 }
 
 // Tout l'état de la séance vit ici : le catalogue et le registre.
-void global_resp() {
+void global_resp()
+{
     TableArticles articles;
     TableClients clients;
     articles.nb = std::max(0, chargementArticles(articles.ref, articles.poids, articles.volume,

@@ -19,7 +19,8 @@ namespace {
 bool articlesAConserver = false;
 
 int capaciteUtilisable(int capacite, std::span<int> ref, std::span<float> poids,
-                       std::span<float> volume, std::span<float> prix) {
+                       std::span<float> volume, std::span<float> prix)
+{
     std::size_t plusPetite = std::min({ref.size(), poids.size(), volume.size(), prix.size()});
     return std::clamp(capacite, 0, static_cast<int>(plusPetite));
 }
@@ -27,7 +28,8 @@ int capaciteUtilisable(int capacite, std::span<int> ref, std::span<float> poids,
 } // namespace
 
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                       std::span<float> prix, int capacite) {
+                       std::span<float> prix, int capacite)
+{
     int r = 0;
     float p = 0.0F;
     float v = 0.0F;
@@ -54,7 +56,8 @@ int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<flo
 }
 
 int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                      std::span<const float> volume, std::span<const float> prix, int nb) {
+                      std::span<const float> volume, std::span<const float> prix, int nb)
+{
     std::size_t plusPetite = std::min({ref.size(), poids.size(), volume.size(), prix.size()});
     nb = std::clamp(nb, 0, static_cast<int>(plusPetite));
     EcritureSure ecriture;
@@ -75,7 +78,8 @@ int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
     return 0;
 }
 
-int trouver_index_article(int valeur, std::span<const int> colonne, int nb) {
+int trouver_index_article(int valeur, std::span<const int> colonne, int nb)
+{
     nb = std::clamp(nb, 0, static_cast<int>(colonne.size()));
     for (int i = 0; i < nb; ++i) {
         if (colonne[i] == valeur) {

@@ -19,7 +19,8 @@ bool clientsAConserver = false;
 } // namespace
 
 int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
-                    int capacite) {
+                    int capacite)
+{
     int n = 0;
     float c = 0.0F;
     int e = 0;
@@ -43,7 +44,8 @@ int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::sp
 }
 
 int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
-                       std::span<const int> etat, int nb) {
+                       std::span<const int> etat, int nb)
+{
     std::size_t plusPetite = std::min({numClient.size(), cagnotte.size(), etat.size()});
     nb = std::clamp(nb, 0, static_cast<int>(plusPetite));
     EcritureSure ecriture;
@@ -64,6 +66,7 @@ int sauvegarde_clients(std::span<const int> numClient, std::span<const float> ca
 }
 
 // Même recherche que dans le catalogue, sur la colonne des numéros.
-int trouver_index_client(int valeur, std::span<const int> colonne, int nb) {
+int trouver_index_client(int valeur, std::span<const int> colonne, int nb)
+{
     return trouver_index_article(valeur, colonne, nb);
 }

@@ -9,12 +9,14 @@ namespace {
 
 constexpr int TAILLE_BLOC = 4096;
 
-bool nommer(std::array<char, 64>& nom, const char* chemin, const char* suffixe) {
+bool nommer(std::array<char, 64>& nom, const char* chemin, const char* suffixe)
+{
     int longueur = std::snprintf(nom.data(), nom.size(), "%s%s", chemin, suffixe);
     return longueur > 0 && longueur < static_cast<int>(nom.size());
 }
 
-bool copierContenu(std::FILE* source, std::FILE* destination) {
+bool copierContenu(std::FILE* source, std::FILE* destination)
+{
     std::array<char, TAILLE_BLOC> bloc{};
     std::size_t lus = std::fread(bloc.data(), 1, bloc.size(), source);
     while (lus > 0) {
@@ -27,7 +29,8 @@ bool copierContenu(std::FILE* source, std::FILE* destination) {
 }
 
 // Copie sûre de chemin dans chemin.bak ; faux (errno posé) si elle n'a pas pu se faire.
-bool conserverCopie(const char* chemin) {
+bool conserverCopie(const char* chemin)
+{
     std::array<char, 64> nomCopie{};
     if (!nommer(nomCopie, chemin, ".bak")) {
         errno = ENAMETOOLONG;
@@ -62,7 +65,8 @@ bool conserverCopie(const char* chemin) {
 
 } // namespace
 
-bool commencerEcriture(EcritureSure& ecriture, const char* chemin) {
+bool commencerEcriture(EcritureSure& ecriture, const char* chemin)
+{
     ecriture.chemin = chemin;
     if (!nommer(ecriture.temporaire, chemin, ".tmp")) {
         errno = ENAMETOOLONG;
@@ -72,7 +76,8 @@ bool commencerEcriture(EcritureSure& ecriture, const char* chemin) {
     return ecriture.fichier != nullptr;
 }
 
-int terminerEcriture(EcritureSure& ecriture, bool conserverAncien) {
+int terminerEcriture(EcritureSure& ecriture, bool conserverAncien)
+{
     std::FILE* fichier = ecriture.fichier;
     ecriture.fichier = nullptr;
     bool reussi =
@@ -99,7 +104,8 @@ int terminerEcriture(EcritureSure& ecriture, bool conserverAncien) {
 }
 
 bool conclureChargement(std::FILE* fichier, const char* chemin, int nbLus, bool illisible,
-                        bool plein) {
+                        bool plein)
+{
     illisible = !plein && (illisible || std::ferror(fichier) != 0);
     std::fclose(fichier);
     if (illisible) {

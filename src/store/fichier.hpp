@@ -34,7 +34,8 @@ bool conclureChargement(std::FILE* fichier, const char* chemin, int nbLus, bool 
 // ne s'ouvre pas. aConserver dit si le fichier garde du contenu que la table n'a pas pris.
 template <typename Lire, typename Ranger>
 int chargerEnregistrements(const char* chemin, int capacite, bool& aConserver, Lire lire,
-                           Ranger ranger) {
+                           Ranger ranger)
+{
     std::FILE* fichier = std::fopen(chemin, "r");
     if (fichier == nullptr) {
         int erreur = errno;
