@@ -1,1 +1,281 @@
+// Séances de l'interface responsable : menu, consultations, catalogue, inscriptions.
 #include "harnais.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Fichiers = std::map<std::string, std::string>;
+
+const std::string CATALOGUE = "\t 4\t  1.00\t 2.00\t 3.00\n"
+                              "\t 7\t  0.50\t 1.25\t 9.99\n"
+                              "\t 4\t  8.00\t 8.00\t 8.00\n";
+const std::string REGISTRE = "12 3.5 0\n40   0 1\n"; // pas au format écrit : doit rester tel quel
+
+const std::string ENTETE_ARTICLES = "\t Ref\t Poids\t Volume\t Prix\n";
+const std::string LISTE_ARTICLES = "\t Liste des articles\n\n" + ENTETE_ARTICLES;
+const std::string ENTETE_CLIENTS = "\t NumClient\t Cagnotte\t Etat\n";
+const std::string CHERCHER_ARTICLE = "\tQuelle est la référence de l'article à rechercher ?\n";
+const std::string CHERCHER_CLIENT = "\tVeuillez entrer le numéro du client à rechercher\n";
+const std::string NOUVEAU_CLIENT = "\t Veuillez entrer le numéro du nouveau client\n";
+const std::string AJOUT = "\t Entrez la ref du nouveau produit\n"
+                          "\t Entrez le poids du nouveau produit\n"
+                          "\t Entrez le volume du nouveau produit\n"
+                          "\t Entrez le prix du nouveau produit\n";
+const std::string SUPPRESSION =
+    "\t Quelle est la référence de l'article que vous voulez supprimer ?\n";
+const std::string MODIFICATION =
+    "\t Quelle est la référence de l'article que vous voulez modifier ?\n"
+    "\t Quel est le nouveau poids à entrer ?\n"
+    "\t Quel est le nouveau volume à entrer ?\n"
+    "\t Quel est le nouveau prix à entrer ?\n";
+const std::string INTROUVABLE = "\t Article non trouvé.\n";
+
+Resultat seance(const std::string& entree, const std::string& catalogue = CATALOGUE,
+                const std::string& registre = REGISTRE)
+{
+    Scenario scenario;
+    scenario.entree = "1\n" + entree;
+    scenario.articles = catalogue;
+    scenario.clients = registre;
+    return executer(scenario);
+}
+
+// Ce que le programme affiche après le menu numéro rang (0 pour le premier).
+std::string apresMenu(const Resultat& r, int rang)
+{
+    std::string menu = menuResp();
+    std::size_t position = r.sortie.find(menu);
+    for (int i = 0; i < rang && position != std::string::npos; ++i) {
+        position = r.sortie.find(menu, position + menu.size());
+    }
+    if (position == std::string::npos) {
+        return "<pas de menu " + std::to_string(rang) + ">";
+    }
+    position += menu.size();
+    std::size_t suivant = r.sortie.find(menu, position);
+    return r.sortie.substr(position,
+                           suivant == std::string::npos ? std::string::npos : suivant - position);
+}
+
+std::string numerotes(int n, const char* suite)
+{
+    std::string texte;
+    for (int i = 1; i <= n; ++i) {
+        texte += std::to_string(i) + suite;
+    }
+    return texte;
+}
+
+TEST(Menu, ChoixZeroRefuseParLaBoucleLesAutresParLeMenu)
+{
+    std::string boite =
+        menuResp().substr(0, menuResp().size() - std::string("Vous choisissez: ").size());
+    Resultat r = seance("0\n10\n-1\nabc\n9\n");
+    EXPECT_EQ(r.sortie, debut(1) + menuResp() + "Veuillez entrer un choix valide ! \n" +
+                            menuResp() + boite + "Veuillez entrer un choix valide : " + boite +
+                            "Veuillez entrer un choix valide : " + boite +
+                            "Veuillez entrer un choix valide : " +
+                            "Sauvegarde des articles "
+                            "effectuée.\nAu revoir !\n");
+    EXPECT_EQ(r.erreurs, "");
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", CATALOGUE}, {"client.txt", REGISTRE}}));
+}
+
+TEST(Consultation, ListesCompletesEtVides)
+{
+    Resultat r = seance("1\n4\n9\n");
+    EXPECT_EQ(apresMenu(r, 0), LISTE_ARTICLES + "\t 4\t  1.00\t  2.00\t  3.00\n\n"
+                                                "\t 7\t  0.50\t  1.25\t  9.99\n\n"
+                                                "\t 4\t  8.00\t  8.00\t  8.00\n\n");
+    EXPECT_EQ(apresMenu(r, 1), "\t Liste des clients\n" + ENTETE_CLIENTS +
+                                   "\t 12\t\t 3.50\t\t 0\n\n"
+                                   "\t 40\t\t 0.00\t\t 1\n\n"
+                                   "\t Fin de la liste !\n");
+    r = seance("1\n4\n9\n", "", "");
+    EXPECT_EQ(apresMenu(r, 0), LISTE_ARTICLES);
+    EXPECT_EQ(apresMenu(r, 1),
+              "\t Liste des clients\n" + ENTETE_CLIENTS + "\t Fin de la liste !\n");
+}
+
+TEST(Consultation, UnArticle)
+{
+    // 0 et -4 refusés, 7 trouvé ; « 2 4 » sur une ligne : la première ligne de 4 ; 5 absent.
+    Resultat r = seance("2\n0\n-4\n7\n2 4\n2\n5\n9\n");
+    EXPECT_EQ(apresMenu(r, 0), CHERCHER_ARTICLE +
+                                   "\tEntrez une référence valide\n"
+                                   "\tEntrez une référence valide\n" +
+                                   ENTETE_ARTICLES + "\t 7\t 0.50\t 1.25\t  9.99\n\n");
+    EXPECT_EQ(apresMenu(r, 1),
+              CHERCHER_ARTICLE + ENTETE_ARTICLES + "\t 4\t 1.00\t 2.00\t  3.00\n\n");
+    EXPECT_EQ(apresMenu(r, 2), CHERCHER_ARTICLE + ENTETE_ARTICLES + "\t Article introuvable\n");
+}
+
+TEST(Consultation, UnClient)
+{
+    Resultat r = seance("3\nx\n0\n40\n3\n41\n9\n");
+    EXPECT_EQ(apresMenu(r, 0), CHERCHER_CLIENT +
+                                   "\t Veuillez entrez un numéro valide !\n"
+                                   "\t Veuillez entrez un numéro valide !\n" +
+                                   ENTETE_CLIENTS + "\t 40\t\t 0.00\t 1\n\n");
+    EXPECT_EQ(apresMenu(r, 1), CHERCHER_CLIENT + ENTETE_CLIENTS + "Client introuvable\n");
+}
+
+// « 12abc » : 12 est pris, « abc » est refusé par la lecture suivante, celle du menu.
+TEST(Consultation, LeResteDUneReponseVaALaLectureSuivante)
+{
+    std::string boite =
+        menuResp().substr(0, menuResp().size() - std::string("Vous choisissez: ").size());
+    Resultat r = seance("2\n12abc\n9\n");
+    EXPECT_EQ(apresMenu(r, 0), CHERCHER_ARTICLE + ENTETE_ARTICLES + "\t Article introuvable\n");
+    EXPECT_EQ(apresMenu(r, 1), boite + "Veuillez entrer un choix valide : " +
+                                   "Sauvegarde des articles effectuée.\nAu revoir !\n");
+}
+
+TEST(Catalogue, AjouterUnArticle)
+{
+    // Les quatre réponses sur la ligne de la première invite ; puis des refus.
+    Resultat r = seance("5\n12 1.5 2 3.25\n5\n0\n4\n-1\n0.5\nabc\n1e999\n2\n0\n3\n1\n9\n");
+    EXPECT_EQ(apresMenu(r, 0), AJOUT);
+    EXPECT_EQ(apresMenu(r, 1), "\t Entrez la ref du nouveau produit\n"
+                               "\t Veuillez entrer une référence valide.\n"
+                               "\t Entrez le poids du nouveau produit\n"
+                               "\t Veuillez entrer un poids valide.\n"
+                               "\t Entrez le volume du nouveau produit\n"
+                               "\t Veuillez entrer un volume valide.\n"
+                               "\t Veuillez entrer un volume valide.\n"
+                               "\t Entrez le prix du nouveau produit\n"
+                               "\t Veuillez entrer un prix valide.\n");
+    EXPECT_EQ(r.erreurs, "");
+    EXPECT_EQ(r.fichiers.at("articles.txt"), CATALOGUE + "\t 12\t  1.50\t 2.00\t 3.25\n"
+                                                         "\t 4\t  0.50\t 2.00\t 3.00\n");
+    EXPECT_EQ(r.fichiers.at("client.txt"), REGISTRE);
+}
+
+TEST(Catalogue, CataloguePlein)
+{
+    std::string plein = numerotes(100, " 1 1 1\n");
+    Resultat r = seance("5\n101\n1\n1\n1\n9\n", plein);
+    EXPECT_EQ(apresMenu(r, 0), AJOUT);
+    EXPECT_EQ(r.erreurs, "Tableau plein !");
+    std::string reecrit;
+    for (int i = 1; i <= 100; ++i) {
+        reecrit += "\t " + std::to_string(i) + "\t  1.00\t 1.00\t 1.00\n";
+    }
+    EXPECT_EQ(r.fichiers.at("articles.txt"), reecrit);
+}
+
+TEST(Catalogue, SupprimerUnArticle)
+{
+    // 4 figure deux fois : la suppression prend la première ligne, puis la seconde ; 7
+    // ensuite, la dernière ; enfin un article absent.
+    Resultat r = seance("6\n4\n1\n6\n0\n4\n6\n99\n1\n9\n");
+    EXPECT_EQ(apresMenu(r, 0), SUPPRESSION);
+    EXPECT_EQ(apresMenu(r, 1), LISTE_ARTICLES + "\t 7\t  0.50\t  1.25\t  9.99\n\n"
+                                                "\t 4\t  8.00\t  8.00\t  8.00\n\n");
+    EXPECT_EQ(apresMenu(r, 2), SUPPRESSION + "\t Veuillez entrer une référence valide.\n");
+    EXPECT_EQ(apresMenu(r, 3), SUPPRESSION);
+    EXPECT_EQ(apresMenu(r, 4), LISTE_ARTICLES + "\t 7\t  0.50\t  1.25\t  9.99\n\n");
+    EXPECT_EQ(r.erreurs, INTROUVABLE);
+    EXPECT_EQ(r.fichiers.at("articles.txt"), "\t 7\t  0.50\t 1.25\t 9.99\n");
+}
+
+TEST(Catalogue, SupprimerLaDerniereLigne)
+{
+    Resultat r = seance("6\n4\n6\n7\n6\n4\n9\n");
+    EXPECT_EQ(r.erreurs, "");
+    EXPECT_EQ(r.fichiers.at("articles.txt"), "");
+}
+
+TEST(Catalogue, ModifierUnArticle)
+{
+    // La première ligne de 4 change, sa référence reste ; un article absent est signalé
+    // après les quatre questions.
+    Resultat r = seance("7\n4 2.5 3.5 4.5\n7\n99\n0\n1\n1\nx\n1\n9\n");
+    EXPECT_EQ(apresMenu(r, 0), MODIFICATION);
+    EXPECT_EQ(apresMenu(r, 1),
+              "\t Quelle est la référence de l'article que vous voulez modifier ?\n"
+              "\t Quel est le nouveau poids à entrer ?\n"
+              "\t Veuillez entrer un poids correct !\n"
+              "\t Quel est le nouveau volume à entrer ?\n"
+              "\t Quel est le nouveau prix à entrer ?\n"
+              "\t Veuillez entrer un prix correct !\n");
+    EXPECT_EQ(r.erreurs, INTROUVABLE);
+    EXPECT_EQ(r.fichiers.at("articles.txt"), "\t 4\t  2.50\t 3.50\t 4.50\n"
+                                             "\t 7\t  0.50\t 1.25\t 9.99\n"
+                                             "\t 4\t  8.00\t 8.00\t 8.00\n");
+}
+
+// Un client inscrit est listé, et le registre est écrit en quittant.
+TEST(Inscription, NouveauClient)
+{
+    Resultat r = seance("8\n-2\n0\n55\n4\n9\n");
+    EXPECT_EQ(apresMenu(r, 0),
+              NOUVEAU_CLIENT + "Entrez un numéro valide !\nEntrez un numéro valide !\n");
+    EXPECT_EQ(apresMenu(r, 1), "\t Liste des clients\n" + ENTETE_CLIENTS +
+                                   "\t 12\t\t 3.50\t\t 0\n\n"
+                                   "\t 40\t\t 0.00\t\t 1\n\n"
+                                   "\t 55\t\t 0.00\t\t 0\n\n"
+                                   "\t Fin de la liste !\n");
+    EXPECT_EQ(apresMenu(r, 2), "Sauvegarde des articles effectuée.\n"
+                               "Sauvegarde des clients effectuée.\n"
+                               "Au revoir !\n");
+    EXPECT_EQ(r.fichiers.at("client.txt"), "12 3.50 0\n40 0.00 1\n55 0.00 0\n");
+}
+
+TEST(Inscription, NumeroDejaInscritEtRegistrePlein)
+{
+    Resultat r = seance("8\n40\n9\n");
+    EXPECT_EQ(r.erreurs, "\t Client déjà existant.\n");
+    EXPECT_EQ(r.sortie.find("Sauvegarde des clients"), std::string::npos);
+    EXPECT_EQ(r.fichiers.at("client.txt"), REGISTRE);
+
+    std::string plein = numerotes(100, " 0 0\n");
+    r = seance("8\n100\n8\n101\n9\n", CATALOGUE, plein);
+    EXPECT_EQ(r.erreurs, "\t Client déjà existant.\nTableau plein !");
+    EXPECT_EQ(r.fichiers.at("client.txt"), plein);
+}
+
+// Le client inscrit par le responsable peut ouvrir une séance client ensuite.
+TEST(Inscription, LeClientInscritPeutFaireSesCourses)
+{
+    Resultat r = seance("8\n77\n9\n");
+    Scenario client;
+    client.entree = "2\n77\n0\n10\n10\n9\n0\n";
+    client.articles = r.fichiers.at("articles.txt");
+    client.clients = r.fichiers.at("client.txt");
+    Resultat suite = executer(client);
+    EXPECT_EQ(suite.sortie.find("Client non trouvé"), std::string::npos) << suite.sortie;
+    EXPECT_TRUE(suite.sortie.ends_with("Au revoir !\n"));
+    EXPECT_EQ(suite.fichiers.at("client.txt"), "12 3.50 0\n40 0.00 1\n77 0.00 0\n");
+}
+
+TEST(Inscription, LesDeuxSauvegardesEchouent)
+{
+    Scenario scenario;
+    scenario.entree = "1\n8\n77\n9\n";
+    scenario.articles = CATALOGUE;
+    scenario.clients = REGISTRE;
+    scenario.limiteFichier = 0;
+    Resultat r = executer(scenario);
+    EXPECT_EQ(r.erreurs, "\n Problème ouverture ficher\nfopen: File too large\n");
+    EXPECT_TRUE(r.sortie.ends_with(menuResp() + "Au revoir !\n"));
+    EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", CATALOGUE}, {"client.txt", REGISTRE}}));
+}
+
+// La fin de l'entrée abandonne l'opération en cours, puis la séance se termine comme au
+// choix 9.
+TEST(FinDeLEntree, OperationAbandonneePuisSortie)
+{
+    for (const char* entree : {"5\n12\n1.5\n2", "7\n4\n1\n1\n", "8\n", "6\n", "2\n", "3\n", ""}) {
+        Resultat r = seance(entree);
+        EXPECT_TRUE(r.sortie.ends_with("Sauvegarde des articles effectuée.\nAu revoir !\n"))
+            << entree;
+        EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", CATALOGUE}, {"client.txt", REGISTRE}}))
+            << entree;
+        EXPECT_EQ(r.statut, 0);
+    }
+}
+
+} // namespace
