@@ -64,3 +64,6 @@ void afficherErreurSysteme(const char* texte);
 
 // Rend 1 ou 2, ou FIN_ENTREE quand l'entrée se termine avant un choix valide.
 int choixInterface();
+
+// Toute une exécution du programme : choix de l'interface puis l'interface choisie.
+int lancerMagasin();
