@@ -1,0 +1,192 @@
+// Séances conduites par un autre processus à travers des tubes, sans terminal : chaque
+// réponse n'est envoyée qu'une fois l'invite affichée, ce qui échoue si une invite reste
+// dans un tampon pendant que le programme attend.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int DELAI_MS = 5000;
+
+class Conduite : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        std::signal(SIGPIPE, SIG_IGN);
+        char modele[] = "/tmp/magasin-conduite-XXXXXX";
+        ASSERT_NE(mkdtemp(modele), nullptr);
+        dossier = modele;
+        fs::copy(fs::path(MAGASIN_EXEMPLE), dossier / "donnee");
+        int versEnfant[2];
+        int depuisEnfant[2];
+        ASSERT_EQ(pipe(versEnfant), 0);
+        ASSERT_EQ(pipe(depuisEnfant), 0);
+        enfant = fork();
+        if (enfant == 0) {
+            dup2(versEnfant[0], 0);
+            dup2(depuisEnfant[1], 1);
+            dup2(depuisEnfant[1], 2);
+            close(versEnfant[1]);
+            close(depuisEnfant[0]);
+            if (chdir(dossier.c_str()) == 0) {
+                execl(MAGASIN_EXECUTABLE, "magasin", static_cast<char*>(nullptr));
+            }
+            _exit(127);
+        }
+        close(versEnfant[0]);
+        close(depuisEnfant[1]);
+        entree = versEnfant[1];
+        sortie = depuisEnfant[0];
+    }
+
+    void TearDown() override
+    {
+        if (entree >= 0) {
+            close(entree);
+        }
+        close(sortie);
+        if (enfant > 0) {
+            kill(enfant, SIGKILL);
+            waitpid(enfant, nullptr, 0);
+        }
+        fs::remove_all(dossier);
+    }
+
+    // Lit la sortie jusqu'à ce que tout ce qui est arrivé se termine par invite ; faux si
+    // rien de tel n'arrive dans le délai (le programme attend sans l'avoir montrée).
+    bool attendre(const std::string& invite)
+    {
+        auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
+        while (!recu.ends_with(invite)) {
+            auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+                limite - std::chrono::steady_clock::now());
+            pollfd fd{sortie, POLLIN, 0};
+            if (reste.count() <= 0 || poll(&fd, 1, static_cast<int>(reste.count())) <= 0) {
+                return false;
+            }
+            char bloc[4096];
+            ssize_t n = read(sortie, bloc, sizeof bloc);
+            if (n <= 0) {
+                return false;
+            }
+            recu.append(bloc, static_cast<std::size_t>(n));
+        }
+        historique += recu;
+        recu.clear();
+        return true;
+    }
+
+    void echanger(const std::string& invite, const std::string& reponse)
+    {
+        if (HasFatalFailure()) {
+            return; // la conversation est déjà rompue
+        }
+        ASSERT_TRUE(attendre(invite)) << "invite attendue : " << invite << "\nreçu : " << recu;
+        std::string ligne = reponse + "\n";
+        ASSERT_EQ(write(entree, ligne.data(), ligne.size()), static_cast<ssize_t>(ligne.size()));
+    }
+
+    // Ferme l'entrée après la dernière invite et attend la fin du programme.
+    int terminer(const std::string& derniereLigne)
+    {
+        EXPECT_TRUE(attendre(derniereLigne)) << recu;
+        close(entree);
+        entree = -1;
+        int etat = 0;
+        waitpid(enfant, &etat, 0);
+        enfant = -1;
+        return WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
+    }
+
+    std::string lire(const char* nom)
+    {
+        std::ifstream flux(dossier / "donnee" / nom);
+        std::ostringstream tout;
+        tout << flux.rdbuf();
+        return tout.str();
+    }
+
+    fs::path dossier;
+    pid_t enfant = -1;
+    int entree = -1;
+    int sortie = -1;
+    std::string recu;
+    std::string historique;
+};
+
+const std::string CHOIX = "Vous choisissez l'interface n°: ";
+const std::string MENU = "+\nVous choisissez: ";
+const std::string REF = "Entrez la référence de l'article : ";
+const std::string QTE = "Entrez la quantité : ";
+
+TEST_F(Conduite, SeanceClientComplete)
+{
+    echanger(CHOIX, "2");
+    echanger("Veuillez saisir votre numéro de client : ", "2");
+    echanger("(1 pour Oui, 0 pour Non) : ", "1");
+    echanger("Entrez le budget à ne pas dépasser : ", "100");
+    echanger("Veuillez saisir la taille disponible du véhicule (en litres) : ", "200");
+    echanger("Veuillez saisir la charge maximale autorisée (en kg) : ", "80");
+    echanger(MENU, "2");
+    echanger(REF, "101");
+    echanger(QTE, "2");
+    echanger(MENU, "2");
+    echanger(REF, "109");
+    echanger(QTE, "3");
+    echanger(MENU, "1");
+    echanger(MENU, "4");
+    echanger(REF, "109");
+    echanger(QTE, "1");
+    echanger(MENU, "3");
+    echanger("Entrez la référence de l'article à supprimer : ", "101");
+    echanger(MENU, "1");
+    echanger(MENU, "9");
+    echanger("Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
+             "1");
+    echanger("Entrez le montant à déduire de votre cagnotte : ", "5");
+    EXPECT_EQ(terminer("Le montant a été déduit de votre cagnotte.\nAu revoir !\n"), 0);
+    EXPECT_NE(historique.find("Contenu du panier : 109 \n"), std::string::npos);
+    // 12,50 + 1,78 + 2,097 - 5 : 11,377 arrondi à 11,38.
+    EXPECT_EQ(lire("client.txt"), "1 0.00 0\n2 11.38 0\n3 3.20 1\n4 48.75 0\n5 0.00 2\n");
+}
+
+TEST_F(Conduite, SeanceResponsableComplete)
+{
+    echanger(CHOIX, "1");
+    echanger(MENU, "1");
+    echanger(MENU, "5");
+    echanger("\t Entrez la ref du nouveau produit\n", "200");
+    echanger("\t Entrez le poids du nouveau produit\n", "1.5");
+    echanger("\t Entrez le volume du nouveau produit\n", "2");
+    echanger("\t Entrez le prix du nouveau produit\n", "3");
+    echanger(MENU, "7");
+    echanger("\t Quelle est la référence de l'article que vous voulez modifier ?\n", "200");
+    echanger("\t Quel est le nouveau poids à entrer ?\n", "2.5");
+    echanger("\t Quel est le nouveau volume à entrer ?\n", "3.5");
+    echanger("\t Quel est le nouveau prix à entrer ?\n", "4.5");
+    echanger(MENU, "6");
+    echanger("\t Quelle est la référence de l'article que vous voulez supprimer ?\n", "101");
+    echanger(MENU, "8");
+    echanger("\t Veuillez entrer le numéro du nouveau client\n", "9");
+    echanger(MENU, "4");
+    echanger(MENU, "9");
+    EXPECT_EQ(terminer("Sauvegarde des clients effectuée.\nAu revoir !\n"), 0);
+    std::string articles = lire("articles.txt");
+    EXPECT_TRUE(articles.starts_with("\t 102\t  35.00\t 22.00\t 4.50\n")) << articles;
+    EXPECT_TRUE(articles.ends_with("\t 200\t  2.50\t 3.50\t 4.50\n")) << articles;
+    EXPECT_TRUE(lire("client.txt").ends_with("5 0.00 2\n9 0.00 0\n"));
+}
+
+} // namespace
