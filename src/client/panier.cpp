@@ -248,6 +248,9 @@ int supprimer_article_du_panier(std::span<int> refs, std::span<int> quantites, i
     return LECTURE_OK;
 }
 
+// Le nombre de lignes arrive par référence, comme pour les deux autres modifications du
+// panier, même si celle-ci ne le change pas.
+// cppcheck-suppress constParameter
 int modifier_quantite_article_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes)
 {
     int ref = 0;

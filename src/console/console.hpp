@@ -22,7 +22,7 @@ struct Flux {
     bool console = false; // vider la sortie standard avant chaque lecture réelle
 };
 
-Flux ouvrirFlux(std::FILE* fichier, bool console);
+Flux ouvrirFlux(std::FILE* fichier, bool console) noexcept;
 int lireCaractere(Flux& flux);
 void rendreCaractere(Flux& flux, int c);
 

@@ -91,7 +91,7 @@ void lireExposant(Flux& flux, Jeton& jeton, int c)
 
 } // namespace
 
-Flux ouvrirFlux(std::FILE* fichier, bool console)
+Flux ouvrirFlux(std::FILE* fichier, bool console) noexcept
 {
     Flux flux;
     flux.fichier = fichier;
