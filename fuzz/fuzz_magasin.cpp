@@ -157,17 +157,18 @@ void verifier(const Essai& essai, const std::string& sortie)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
-{
-    char modele[] = "/tmp/magasin-fuzz-XXXXXX";
-    if (mkdtemp(modele) == nullptr || chdir(modele) != 0) {
-        std::abort();
-    }
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille)
 {
+    // Un dossier de travail à soi, pris au premier essai seulement : libFuzzer a besoin du
+    // dossier de départ pour lancer ses tâches (-jobs).
+    static bool installe = false;
+    if (!installe) {
+        char modele[] = "/tmp/magasin-fuzz-XXXXXX";
+        if (mkdtemp(modele) == nullptr || chdir(modele) != 0) {
+            std::abort();
+        }
+        installe = true;
+    }
     Essai essai = decouper(donnees, taille);
     fs::remove_all("donnee");
     if (essai.dossier) {
