@@ -115,6 +115,9 @@ TEST(Accueil, QuestionDuBudget)
     // « 0 25 » : pas de budget, 25 litres ; « abc » : pas de budget, puis refus du volume.
     r = seance("12\n0 25\n50\n9\n0\n");
     EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + CAISSE);
+    // Un entier hors 32 bits n'est pas une réponse : pas de budget, et ses chiffres sont lus.
+    r = seance("12\n99999999999 25\n50\n9\n0\n");
+    EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + CAISSE);
     r = seance("12\nabc\n25\n50\n9\n0\n");
     EXPECT_EQ(r.sortie, debut(2) + NUMERO + QUESTION_BUDGET + INVITE_VOLUME +
                             "ERREUR : Veuillez entrer une taille de coffre valide (en litres) : " +
