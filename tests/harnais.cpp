@@ -207,3 +207,18 @@ std::string quitterResp()
 {
     return "Sauvegarde des articles effectuée.\nAu revoir !\n";
 }
+
+std::string apresMenu(const std::string& sortie, const std::string& menu, int rang)
+{
+    std::size_t position = sortie.find(menu);
+    for (int i = 0; i < rang && position != std::string::npos; ++i) {
+        position = sortie.find(menu, position + menu.size());
+    }
+    if (position == std::string::npos) {
+        return "<pas de menu " + std::to_string(rang) + ">";
+    }
+    position += menu.size();
+    std::size_t suivant = sortie.find(menu, position);
+    return sortie.substr(position,
+                         suivant == std::string::npos ? std::string::npos : suivant - position);
+}

@@ -30,3 +30,7 @@ std::string debut(int interface); // choix de l'interface, choix tapé, confirma
 std::string menuResp();           // le menu du responsable suivi de son invite
 std::string menuClient();         // le menu du client suivi de son invite
 std::string quitterResp();        // les lignes de fin d'une séance responsable réussie
+
+// Ce que la séance affiche après la rang-ième apparition de menu (0 pour la première),
+// jusqu'à la suivante ou jusqu'à la fin.
+std::string apresMenu(const std::string& sortie, const std::string& menu, int rang);

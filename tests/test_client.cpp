@@ -43,23 +43,9 @@ Resultat seance(const std::string& entree, const std::string& registre = REGISTR
 const std::string OUVERTURE_12 = "12\n0\n100\n50\n";
 const std::string ACCUEIL = debut(2) + NUMERO + LIMITES;
 
-// Le texte du programme entre deux menus, pour une séance ouverte avec OUVERTURE_12.
 std::string entreMenus(const Resultat& r, int rang)
 {
-    std::string menu = menuClient();
-    std::size_t position = r.sortie.find(menu);
-    for (int i = 0; i < rang && position != std::string::npos; ++i) {
-        position = r.sortie.find(menu, position + menu.size());
-    }
-    if (position == std::string::npos) {
-        return "<pas de menu " + std::to_string(rang) + ">";
-    }
-    position += menu.size();
-    std::size_t suivant = r.sortie.find(menu, position);
-    if (suivant == std::string::npos) {
-        suivant = r.sortie.find(QUESTION_DEDUCTION, position);
-    }
-    return r.sortie.substr(position, suivant - position);
+    return apresMenu(r.sortie, menuClient(), rang);
 }
 
 TEST(Accueil, ClientRefuseSansMenuNiFichierEcrit)

@@ -41,21 +41,9 @@ Resultat seance(const std::string& entree, const std::string& catalogue = CATALO
     return executer(scenario);
 }
 
-// Ce que le programme affiche après le menu numéro rang (0 pour le premier).
 std::string apresMenu(const Resultat& r, int rang)
 {
-    std::string menu = menuResp();
-    std::size_t position = r.sortie.find(menu);
-    for (int i = 0; i < rang && position != std::string::npos; ++i) {
-        position = r.sortie.find(menu, position + menu.size());
-    }
-    if (position == std::string::npos) {
-        return "<pas de menu " + std::to_string(rang) + ">";
-    }
-    position += menu.size();
-    std::size_t suivant = r.sortie.find(menu, position);
-    return r.sortie.substr(position,
-                           suivant == std::string::npos ? std::string::npos : suivant - position);
+    return ::apresMenu(r.sortie, menuResp(), rang);
 }
 
 std::string numerotes(int n, const char* suite)

@@ -38,11 +38,15 @@ int lireReel(float& valeur)
     return convertirReel(entree, valeur);
 }
 
-int lireEntierValide(int& destination, VerifEntier verif, const char* message, Variante variante,
-                     Relance relance)
+namespace {
+
+// La lecture validée, pour un entier comme pour un réel : lire(valeur) est la conversion.
+template <typename T>
+int lireValide(T& destination, int (*lire)(T&), bool (*verif)(T), const char* message,
+               Variante variante, Relance relance)
 {
-    int valeur = 0;
-    int issue = lireEntier(valeur);
+    T valeur{};
+    int issue = lire(valeur);
     while (issue != FIN_ENTREE && (issue != LECTURE_OK || !verif(valeur))) {
         if (message != nullptr) {
             std::fputs(message, stdout);
@@ -51,7 +55,7 @@ int lireEntierValide(int& destination, VerifEntier verif, const char* message, V
         if (relance != nullptr) {
             relance();
         }
-        issue = lireEntier(valeur);
+        issue = lire(valeur);
     }
     if (issue == FIN_ENTREE) {
         return FIN_ENTREE;
@@ -63,23 +67,17 @@ int lireEntierValide(int& destination, VerifEntier verif, const char* message, V
     return LECTURE_OK;
 }
 
+} // namespace
+
+int lireEntierValide(int& destination, VerifEntier verif, const char* message, Variante variante,
+                     Relance relance)
+{
+    return lireValide(destination, lireEntier, verif, message, variante, relance);
+}
+
 int lireReelValide(float& destination, VerifReel verif, const char* message, Variante variante)
 {
-    float valeur = 0.0F;
-    int issue = lireReel(valeur);
-    while (issue != FIN_ENTREE && (issue != LECTURE_OK || !verif(valeur))) {
-        std::fputs(message, stdout);
-        viderLigne();
-        issue = lireReel(valeur);
-    }
-    if (issue == FIN_ENTREE) {
-        return FIN_ENTREE;
-    }
-    if (variante == Variante::B) {
-        viderLigne();
-    }
-    destination = valeur;
-    return LECTURE_OK;
+    return lireValide(destination, lireReel, verif, message, variante, nullptr);
 }
 
 bool entierQuelconque(int /*valeur*/)

@@ -19,19 +19,50 @@ int demanderReel(const char* invite, float& valeur, const char* erreur)
     return lireReelValide(valeur, reelStrictementPositif, erreur, Variante::A);
 }
 
+// Les quatre invites d'une saisie d'article, chacune suivie de son message d'erreur.
+struct QuestionsArticle {
+    const char* ref;
+    const char* erreurRef;
+    const char* poids;
+    const char* erreurPoids;
+    const char* volume;
+    const char* erreurVolume;
+    const char* prix;
+    const char* erreurPrix;
+};
+
+constexpr QuestionsArticle QUESTIONS_AJOUT = {
+    "\t Entrez la ref du nouveau produit\n",    "\t Veuillez entrer une référence valide.\n",
+    "\t Entrez le poids du nouveau produit\n",  "\t Veuillez entrer un poids valide.\n",
+    "\t Entrez le volume du nouveau produit\n", "\t Veuillez entrer un volume valide.\n",
+    "\t Entrez le prix du nouveau produit\n",   "\t Veuillez entrer un prix valide.\n",
+};
+
+constexpr QuestionsArticle QUESTIONS_MODIFICATION = {
+    "\t Quelle est la référence de l'article que vous voulez modifier ?\n",
+    "\t Veuillez entrer une référence correcte !\n",
+    "\t Quel est le nouveau poids à entrer ?\n",
+    "\t Veuillez entrer un poids correct !\n",
+    "\t Quel est le nouveau volume à entrer ?\n",
+    "\t Veuillez entrer un volume correct !\n",
+    "\t Quel est le nouveau prix à entrer ?\n",
+    "\t Veuillez entrer un prix correct !\n",
+};
+
+int demanderArticle(const QuestionsArticle& q, int& ref, float& poids, float& volume, float& prix)
+{
+    bool complet = demanderReference(q.ref, ref, q.erreurRef) == LECTURE_OK &&
+                   demanderReel(q.poids, poids, q.erreurPoids) == LECTURE_OK &&
+                   demanderReel(q.volume, volume, q.erreurVolume) == LECTURE_OK &&
+                   demanderReel(q.prix, prix, q.erreurPrix) == LECTURE_OK;
+    return complet ? LECTURE_OK : FIN_ENTREE;
+}
+
 } // namespace
 
 int affichAjoutArticle(int& ref, float& poids, float& volume, float& prix)
 {
-    bool complet = demanderReference("\t Entrez la ref du nouveau produit\n", ref,
-                                     "\t Veuillez entrer une référence valide.\n") == LECTURE_OK &&
-                   demanderReel("\t Entrez le poids du nouveau produit\n", poids,
-                                "\t Veuillez entrer un poids valide.\n") == LECTURE_OK &&
-                   demanderReel("\t Entrez le volume du nouveau produit\n", volume,
-                                "\t Veuillez entrer un volume valide.\n") == LECTURE_OK &&
-                   demanderReel("\t Entrez le prix du nouveau produit\n", prix,
-                                "\t Veuillez entrer un prix valide.\n") == LECTURE_OK;
-    return complet ? LECTURE_OK : FIN_ENTREE;
+    return demanderArticle(QUESTIONS_AJOUT, ref, poids, volume, prix);
 }
 
 int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
@@ -87,16 +118,7 @@ int supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float
 
 int affichModifierArticle(int& ref, float& poids, float& volume, float& prix)
 {
-    bool complet =
-        demanderReference("\t Quelle est la référence de l'article que vous voulez modifier ?\n",
-                          ref, "\t Veuillez entrer une référence correcte !\n") == LECTURE_OK &&
-        demanderReel("\t Quel est le nouveau poids à entrer ?\n", poids,
-                     "\t Veuillez entrer un poids correct !\n") == LECTURE_OK &&
-        demanderReel("\t Quel est le nouveau volume à entrer ?\n", volume,
-                     "\t Veuillez entrer un volume correct !\n") == LECTURE_OK &&
-        demanderReel("\t Quel est le nouveau prix à entrer ?\n", prix,
-                     "\t Veuillez entrer un prix correct !\n") == LECTURE_OK;
-    return complet ? LECTURE_OK : FIN_ENTREE;
+    return demanderArticle(QUESTIONS_MODIFICATION, ref, poids, volume, prix);
 }
 
 int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
