@@ -10,11 +10,6 @@ Flux entree = ouvrirFlux(stdin, true);
 
 } // namespace
 
-Flux& entreeStandard()
-{
-    return entree;
-}
-
 void rebrancherEntree(std::FILE* fichier)
 {
     entree = ouvrirFlux(fichier, true);

@@ -32,8 +32,7 @@ void rendreCaractere(Flux& flux, int c);
 int convertirEntier(Flux& flux, int& valeur);
 int convertirReel(Flux& flux, float& valeur);
 
-// L'entrée standard ; rebrancherEntree la remplace (tests) et oublie tout état de lecture.
-Flux& entreeStandard();
+// Remplace l'entrée de la console (fuzzing) et oublie tout état de lecture.
 void rebrancherEntree(std::FILE* fichier);
 
 void viderLigne();
