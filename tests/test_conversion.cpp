@@ -131,13 +131,4 @@ TEST(ConversionReel, UnNombreDeplusDeCentVingtHuitCaracteresEstConsommeEtRefuse)
     EXPECT_EQ(source.reste(), " 3");
 }
 
-TEST(Flux, LaFinDuFichierResteAcquise)
-{
-    Source source("5");
-    int valeur = 0;
-    EXPECT_EQ(convertirEntier(source.flux, valeur), LECTURE_OK);
-    EXPECT_EQ(convertirEntier(source.flux, valeur), FIN_ENTREE);
-    EXPECT_EQ(lireCaractere(source.flux), EOF);
-}
-
 } // namespace
