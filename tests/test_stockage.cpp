@@ -252,7 +252,7 @@ TEST_F(Stockage, SauvegardeQuiEchoueLaisseLAncienFichier)
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt"}));
 }
 
-TEST_F(Stockage, UnRegistreQuiNePeutEtreRelnEstPasEcraseSansCopie)
+TEST_F(Stockage, UnRegistreIllisibleNEstPasEcraseSansCopie)
 {
     // Un dossier à la place du fichier : il s'ouvre mais ne se lit pas.
     fs::create_directory(CHEMIN_CLIENTS);
