@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -163,10 +164,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     // dossier de départ pour lancer ses tâches (-jobs).
     static bool installe = false;
     if (!installe) {
-        char modele[] = "/tmp/magasin-fuzz-XXXXXX";
-        if (mkdtemp(modele) == nullptr || chdir(modele) != 0) {
+        static char dossier[] = "/tmp/magasin-fuzz-XXXXXX";
+        if (mkdtemp(dossier) == nullptr || chdir(dossier) != 0) {
             std::abort();
         }
+        std::atexit([] {
+            std::error_code ignoree;
+            fs::remove_all(dossier, ignoree);
+        });
         installe = true;
     }
     Essai essai = decouper(donnees, taille);
