@@ -27,11 +27,8 @@ class ChoixRefuse : public testing::TestWithParam<CasChoix> {};
 // la séance sans interface, avec le statut 0 et sans toucher aux fichiers.
 TEST_P(ChoixRefuse, ErreurPuisInviteJusquALaFinDeLEntree)
 {
-    Scenario scenario;
-    scenario.entree = GetParam().entree;
-    scenario.articles = "1 1 1 1\n";
-    scenario.clients = "1 1 1\n";
-    Resultat r = executer(scenario);
+    Resultat r =
+        executer({.entree = GetParam().entree, .articles = "1 1 1 1\n", .clients = "1 1 1\n"});
     std::string attendu = ENTETE + INVITE;
     for (int i = 0; i < GetParam().refus; ++i) {
         attendu += ERREUR + INVITE;
@@ -53,11 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ChoixRefuse,
 
 TEST(Choix, UnRefusPuisUnChoixValide)
 {
-    Scenario scenario;
-    scenario.entree = "7\n2\n";
-    scenario.articles = "";
-    scenario.clients = "";
-    Resultat r = executer(scenario);
+    Resultat r = executer({.entree = "7\n2\n", .articles = "", .clients = ""});
     EXPECT_EQ(r.sortie, ENTETE + INVITE + ERREUR + INVITE +
                             "Vous avez choisi l'interface client.\n"
                             "Veuillez saisir votre numéro de client : ");
@@ -67,11 +60,7 @@ TEST(Choix, UnRefusPuisUnChoixValide)
 // « 2.5 » choisit 2 et laisse « .5 », que la lecture suivante refuse.
 TEST(Choix, LeResteDeLaLigneVaALaLectureSuivante)
 {
-    Scenario scenario;
-    scenario.entree = "2.5\n";
-    scenario.articles = "";
-    scenario.clients = "";
-    Resultat r = executer(scenario);
+    Resultat r = executer({.entree = "2.5\n", .articles = "", .clients = ""});
     EXPECT_EQ(r.sortie, debut(2) + "Veuillez saisir votre numéro de client : "
                                    "ERREUR : Veuillez entrer un numéro de client valide : ");
     EXPECT_EQ(r.statut, 0);
@@ -82,11 +71,7 @@ TEST(Choix, LeResteDeLaLigneVaALaLectureSuivante)
 // « 1 5 » choisit le responsable, et 5 répond au menu.
 TEST(Choix, DeuxNombresSurUneLigne)
 {
-    Scenario scenario;
-    scenario.entree = "1 5\n";
-    scenario.articles = "";
-    scenario.clients = "";
-    Resultat r = executer(scenario);
+    Resultat r = executer({.entree = "1 5\n", .articles = "", .clients = ""});
     EXPECT_EQ(r.sortie,
               debut(1) + menuResp() + "\t Entrez la ref du nouveau produit\n" + quitterResp());
     EXPECT_EQ(r.statut, 0);

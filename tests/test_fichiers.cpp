@@ -17,11 +17,8 @@ const std::string BAK_ARTICLES =
 // Quitter sans rien changer réécrit le catalogue au format du programme.
 TEST(Fichiers, QuitterReecritLeCatalogueAuFormatDuProgramme)
 {
-    Scenario scenario;
-    scenario.entree = "1\n1\n9\n";
-    scenario.articles = "7 1.5 2 3 8 0.25 1 4";
-    scenario.clients = "12   3.5 0\n";
-    Resultat r = executer(scenario);
+    Resultat r = executer(
+        {.entree = "1\n1\n9\n", .articles = "7 1.5 2 3 8 0.25 1 4", .clients = "12   3.5 0\n"});
     EXPECT_EQ(r.sortie, debut(1) + menuResp() +
                             "\t Liste des articles\n\n\t Ref\t Poids\t Volume\t Prix\n"
                             "\t 7\t  1.50\t  2.00\t  3.00\n\n"
@@ -75,11 +72,7 @@ std::string clients(int n)
 // et le fichier reste intact puisque la séance est refusée.
 TEST(Fichiers, RegistrePleinAuChargement)
 {
-    Scenario scenario;
-    scenario.entree = "2\n101\n";
-    scenario.articles = "";
-    scenario.clients = clients(101);
-    Resultat r = executer(scenario);
+    Resultat r = executer({.entree = "2\n101\n", .articles = "", .clients = clients(101)});
     EXPECT_EQ(r.erreurs, "Tableau plein");
     EXPECT_EQ(r.sortie, debut(2) + "Veuillez saisir votre numéro de client : "
                                    "Client non trouvé. Impossible d'utiliser l'application.\n");
@@ -88,11 +81,8 @@ TEST(Fichiers, RegistrePleinAuChargement)
 
 TEST(Fichiers, RegistreInterrompuConserveAuPassageEnCaisse)
 {
-    Scenario scenario;
-    scenario.entree = "2\n3\n0\n10\n10\n9\n0\n";
-    scenario.articles = "";
-    scenario.clients = clients(3) + "4 0.5\n";
-    Resultat r = executer(scenario);
+    Resultat r = executer(
+        {.entree = "2\n3\n0\n10\n10\n9\n0\n", .articles = "", .clients = clients(3) + "4 0.5\n"});
     EXPECT_EQ(r.erreurs, "Attention : données illisibles dans donnee/client.txt après 3 "
                          "enregistrements ; la suite du fichier est ignorée.\n"
                          "Ancien contenu de donnee/client.txt conservé dans "
