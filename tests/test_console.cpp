@@ -89,7 +89,7 @@ TEST(Flux, LOrdreDuDialogueEstGardeDansUneCaptureCommune)
                             "fopen: No such file or directory\n"
                             "fopen: No such file or directory\n" +
                             menuResp() + "\n Problème ouverture ficher\nAu revoir !\n");
-    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.statut, 1);
     EXPECT_TRUE(r.fichiers.empty());
 }
 

@@ -142,7 +142,7 @@ TEST_P(SauvegardeImpossible, LAncienFichierResteIntact)
     EXPECT_TRUE(r.sortie.ends_with(std::string(cas.erreur) + "Au revoir !\n")) << r.sortie;
     EXPECT_EQ(r.sortie.find("Sauvegarde des"), std::string::npos);
     EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", articles}, {"client.txt", registre}}));
-    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.statut, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -56,9 +56,26 @@ class Stockage : public testing::Test {
     }
 
     int chargerArticles() { return chargementArticles(a.ref, a.poids, a.volume, a.prix, 100); }
-    int sauverArticles() { return sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb); }
+    // Une sauvegarde entière : relecture sous le verrou, puis écriture.
+    int sauverArticles()
+    {
+        TableArticles actuel;
+        Relecture relecture;
+        if (relireArticles(actuel, relecture) == ECHEC_FICHIER) {
+            return ECHEC_FICHIER;
+        }
+        return sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, relecture);
+    }
     int chargerClients() { return charger_clients(c.numClient, c.cagnotte, c.etat, 100); }
-    int sauverClients() { return sauvegarde_clients(c.numClient, c.cagnotte, c.etat, c.nb); }
+    int sauverClients()
+    {
+        TableClients actuel;
+        Relecture relecture;
+        if (relire_clients(actuel, relecture) == ECHEC_FICHIER) {
+            return ECHEC_FICHIER;
+        }
+        return sauvegarde_clients(c.numClient, c.cagnotte, c.etat, c.nb, relecture);
+    }
 
     fs::path dossier;
     fs::path ancien;
@@ -230,42 +247,95 @@ TEST_F(Stockage, RegistreInterrompuConserveEnBak)
     EXPECT_EQ(lire(CHEMIN_CLIENTS), "12 3.50 0\n40 0.00 1\n");
 }
 
-// Le temporaire ne peut pas être créé, ou ne peut pas prendre la place de l'ancien fichier :
-// l'ancien reste tel quel et rien ne traîne dans donnee/.
-TEST_F(Stockage, SauvegardeQuiEchoueLaisseLAncienFichier)
+// Une copie .bak impossible (un dossier à sa place) fait échouer la sauvegarde : l'ancien
+// fichier reste tel quel, « conservé » n'est pas annoncé, et rien ne traîne dans donnee/.
+TEST_F(Stockage, CopieImpossibleLaisseLAncienFichier)
 {
-    ecrire(CHEMIN_ARTICLES, "ancien");
-    fs::create_directory("donnee/articles.txt.tmp");
-    a.nb = 1;
+    ecrire(CHEMIN_ARTICLES, "1 2 3 4 x");
+    fs::create_directories("donnee/articles.txt.bak/dedans");
+    testing::internal::CaptureStderr();
+    a.nb = chargerArticles();
+    testing::internal::GetCapturedStderr();
     testing::internal::CaptureStderr();
     EXPECT_EQ(sauverArticles(), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n Problème ouverture ficher\n");
-    EXPECT_EQ(lire(CHEMIN_ARTICLES), "ancien");
-    fs::remove("donnee/articles.txt.tmp");
+    EXPECT_EQ(lire(CHEMIN_ARTICLES), "1 2 3 4 x");
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "articles.txt.bak"}));
+}
 
+// Ce qui n'est pas un fichier ordinaire n'est ni lu, ni copié, ni remplacé : le chargement
+// l'annonce comme une ouverture ratée, la sauvegarde échoue avec le rapport du fichier.
+TEST_F(Stockage, UnDossierALaPlaceDuFichierNEstJamaisRemplace)
+{
     fs::create_directories("donnee/client.txt/dedans");
-    c.nb = 1;
+    fs::create_directories("donnee/articles.txt/dedans");
     testing::internal::CaptureStderr();
+    EXPECT_EQ(chargerClients(), -1);
+    EXPECT_EQ(chargerArticles(), -1);
+    c.nb = 1;
+    a.nb = 1;
     EXPECT_EQ(sauverClients(), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: Is a directory\n");
+    EXPECT_EQ(sauverArticles(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "fopen: Is a directory\nfopen: Is a directory\nfopen: Is a directory\n"
+              "\n Problème ouverture ficher\n");
     EXPECT_TRUE(fs::is_directory("donnee/client.txt/dedans"));
+    EXPECT_TRUE(fs::is_directory("donnee/articles.txt/dedans"));
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt"}));
 }
 
-TEST_F(Stockage, UnRegistreIllisibleNEstPasEcraseSansCopie)
+// Les temporaires d'exécutions tuées disparaissent à la sauvegarde suivante sans rien
+// laisser passer dans le fichier ; ce qui leur ressemble sans en être reste.
+TEST_F(Stockage, LesTemporairesLaissesSontEffacesSansFuir)
 {
-    // Un dossier à la place du fichier : il s'ouvre mais ne se lit pas.
-    fs::create_directory(CHEMIN_CLIENTS);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(chargerClients(), 0);
-    c.nb = 0;
-    EXPECT_EQ(sauverClients(), -1);
-    std::string erreurs = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(
-        erreurs.starts_with("Attention : données illisibles dans donnee/client.txt après 0"))
-        << erreurs;
-    EXPECT_TRUE(fs::is_directory(CHEMIN_CLIENTS));
-    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"client.txt"}));
+    ecrire(CHEMIN_CLIENTS, "1 1.00 0\n");
+    for (const char* nom : {"client.txt.4242.0.tmp", "client.txt.bak.77.3.tmp", "client.txt.tmp",
+                            "client.txt.4242.x.tmp", "autre.txt.1.0.tmp"}) {
+        ecrire((std::string("donnee/") + nom).c_str(), "9 9.00 9\n");
+    }
+    c.numClient[0] = 2;
+    c.nb = 1;
+    ASSERT_EQ(sauverClients(), 0);
+    EXPECT_EQ(lire(CHEMIN_CLIENTS), "2 0.00 0\n");
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"autre.txt.1.0.tmp", "client.txt",
+                                                         "client.txt.4242.x.tmp"}));
+}
+
+// Un lien planté au nom d'un temporaire n'est jamais suivi : sa cible reste intacte.
+TEST_F(Stockage, UnLienPlanteAuNomDUnTemporaireNEstPasSuivi)
+{
+    ecrire("victime", "intacte");
+    fs::create_symlink(dossier / "victime", "donnee/articles.txt.tmp");
+    fs::create_symlink(dossier / "victime",
+                       "donnee/articles.txt." + std::to_string(getpid()) + ".0.tmp");
+    a.nb = 1;
+    ASSERT_EQ(sauverArticles(), 0);
+    EXPECT_EQ(lire("victime"), "intacte");
+    EXPECT_EQ(lire(CHEMIN_ARTICLES), "\t 0\t  0.00\t 0.00\t 0.00\n");
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt"}));
+}
+
+// Le fichier remplacé garde ses droits ; un fichier de données qui est un lien le reste, et
+// c'est sa cible qui reçoit le nouveau contenu, son temporaire à côté d'elle.
+TEST_F(Stockage, DroitsEtLiensGardes)
+{
+    ecrire(CHEMIN_CLIENTS, "1 1.00 0\n");
+    fs::permissions(CHEMIN_CLIENTS, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directory("ailleurs");
+    ecrire("ailleurs/catalogue", "1 1 1 1\n");
+    fs::permissions("ailleurs/catalogue", fs::perms::owner_read | fs::perms::group_read);
+    fs::create_symlink(dossier / "ailleurs/catalogue", CHEMIN_ARTICLES);
+    c.nb = 1;
+    a.nb = 1;
+    ASSERT_EQ(sauverClients(), 0);
+    ASSERT_EQ(sauverArticles(), 0);
+    EXPECT_EQ(fs::status(CHEMIN_CLIENTS).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(fs::is_symlink(CHEMIN_ARTICLES));
+    EXPECT_EQ(lire("ailleurs/catalogue"), "\t 0\t  0.00\t 0.00\t 0.00\n");
+    EXPECT_EQ(fs::status("ailleurs/catalogue").permissions(),
+              fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator("ailleurs"), fs::directory_iterator()), 1);
 }
 
 TEST(Recherche, PremiereLigneEgaleParmiLesNbPremieres)

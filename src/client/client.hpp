@@ -27,7 +27,8 @@ struct Panier {
     int nb = 0;
 };
 
-void global_client();
+// Rend le statut de fin de l'exécution.
+int global_client();
 // Rend LECTURE_OK, ou FIN_ENTREE.
 int menu_client(int& choix);
 void affiche_client();

@@ -2,37 +2,96 @@
 #include "console/console.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
-// Le montant lu doit être un nombre fini et positif ou nul : un montant négatif
-// augmenterait la cagnotte.
-void proposer_deduction(const SessionClient& session, TableClients& clients)
+constexpr int PAS_DE_DEDUCTION = -1;
+
+// La question de la caisse et son montant, lus avant de toucher au registre. Rend
+// LECTURE_OK avec un montant à déduire, ou PAS_DE_DEDUCTION. Le montant doit être un nombre
+// fini et positif ou nul : un montant négatif augmenterait la cagnotte.
+int demander_deduction(float& montant)
 {
     std::printf("Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour "
                 "Non) : ");
     int reponse = 0;
     if (lireEntier(reponse) != LECTURE_OK || reponse != 1) {
-        return;
+        return PAS_DE_DEDUCTION;
     }
     std::printf("Entrez le montant à déduire de votre cagnotte : ");
-    float montant = 0.0F;
     if (lireReel(montant) != LECTURE_OK || !(montant >= 0.0F)) {
         std::printf("Montant invalide. Impossible de déduire la cagnotte.\n");
-        return;
+        return PAS_DE_DEDUCTION;
     }
-    if (deduire_cagnotte(session.numClient, clients.numClient, clients.cagnotte, clients.nb,
+    return LECTURE_OK;
+}
+
+// Porte sur le registre tel qu'il est maintenant le changement de cagnotte de la séance :
+// sa cagnotte finale moins celle qu'elle a chargée. Faux si la ligne du client n'a pas pu
+// être enregistrée.
+bool fusionner_cagnotte(int numClient, float chargee, float finale, int etat, TableClients& actuel)
+{
+    int ligne = trouver_index_client(numClient, actuel.numClient, actuel.nb);
+    if (ligne == INTROUVABLE) {
+        if (actuel.nb >= CAPACITE_TABLE) {
+            afficherErreur("Registre plein : le client %d n'a pas pu être enregistré.\n",
+                           numClient);
+            return false;
+        }
+        actuel.numClient[actuel.nb] = numClient;
+        actuel.cagnotte[actuel.nb] = finale;
+        actuel.etat[actuel.nb] = etat;
+        ++actuel.nb;
+        return true;
+    }
+    if (actuel.cagnotte[ligne] == chargee) {
+        actuel.cagnotte[ligne] = finale; // personne n'y a touché : le calcul de la séance
+        return true;
+    }
+    double fusion = static_cast<double>(actuel.cagnotte[ligne]) +
+                    (static_cast<double>(finale) - static_cast<double>(chargee));
+    if (!(std::fabs(fusion) <= std::numeric_limits<float>::max())) {
+        afficherErreur("Cagnotte du client %d hors limites : les crédits de la séance n'ont pas "
+                       "pu être enregistrés.\n",
+                       numClient);
+        return false;
+    }
+    actuel.cagnotte[ligne] = static_cast<float>(fusion);
+    return true;
+}
+
+// Le passage en caisse : la déduction se fait sur la cagnotte relue sous le verrou, pour
+// qu'une cagnotte ne puisse jamais être dépensée deux fois. Rend le statut de fin.
+int passer_en_caisse(const SessionClient& session, const TableClients& clients, float chargee)
+{
+    float montant = 0.0F;
+    int demande = demander_deduction(montant);
+    int statut = STATUT_REUSSI;
+    TableClients actuel;
+    Relecture relecture;
+    if (relire_clients(actuel, relecture) == ECHEC_FICHIER) {
+        std::printf("Au revoir !\n");
+        return STATUT_ECHEC;
+    }
+    int ligne = trouver_index_client(session.numClient, clients.numClient, clients.nb);
+    if (!fusionner_cagnotte(session.numClient, chargee, clients.cagnotte[ligne],
+                            clients.etat[ligne], actuel)) {
+        statut = STATUT_ECHEC;
+    }
+    if (demande == LECTURE_OK &&
+        deduire_cagnotte(session.numClient, actuel.numClient, actuel.cagnotte, actuel.nb,
                          montant) == DEDUCTION_FAITE) {
         std::printf("Le montant a été déduit de votre cagnotte.\n");
     }
-}
-
-void passer_en_caisse(const SessionClient& session, TableClients& clients)
-{
-    proposer_deduction(session, clients);
-    sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, clients.nb);
+    if (sauvegarde_clients(actuel.numClient, actuel.cagnotte, actuel.etat, actuel.nb, relecture) !=
+        0) {
+        statut = STATUT_ECHEC;
+    }
     std::printf("Au revoir !\n");
+    return statut;
 }
 
 // Exécute un choix du menu autre que 9 ; rend FIN_ENTREE si l'entrée s'est terminée.
@@ -110,7 +169,7 @@ int deduire_cagnotte(int numClient, std::span<const int> numClients, std::span<f
 }
 
 // Tout l'état de la séance vit ici : tables, session et panier.
-void global_client()
+int global_client()
 {
     TableArticles articles;
     TableClients clients;
@@ -125,13 +184,16 @@ void global_client()
     if (configurer_session_client(clients.numClient, clients.etat, clients.nb, session.budget,
                                   session.volumeDisponible, session.chargeMax,
                                   session.numClient) != SESSION_ACCEPTEE) {
-        return;
+        return STATUT_REUSSI;
     }
+    // La cagnotte chargée : la caisse n'enregistre que ce que la séance y a changé.
+    float chargee =
+        clients.cagnotte[trouver_index_client(session.numClient, clients.numClient, clients.nb)];
     int choix = 0;
     while (menu_client(choix) == LECTURE_OK && choix != 9) {
         if (executer_choix(choix, session, articles, clients, panier) == FIN_ENTREE) {
             break;
         }
     }
-    passer_en_caisse(session, clients);
+    return passer_en_caisse(session, clients, chargee);
 }

@@ -10,6 +10,11 @@ constexpr int LECTURE_OK = 0;
 constexpr int LECTURE_ECHEC = -1; // le texte rencontré n'est pas un nombre lisible
 constexpr int FIN_ENTREE = -3;    // plus rien à lire : toute opération en cours est abandonnée
 
+// Statuts de fin du programme.
+constexpr int STATUT_REUSSI = 0;
+constexpr int STATUT_ECHEC = 1; // une sauvegarde ratée, ou une sortie qui n'a pas pu s'écrire
+constexpr int STATUT_USAGE = 2; // un argument inconnu
+
 enum class Variante { A, B }; // B jette le reste de la ligne après la valeur acceptée
 
 // Un flux de caractères lu un à un, avec les quelques caractères rendus après coup
@@ -65,4 +70,12 @@ void afficherErreurSysteme(const char* texte);
 int choixInterface();
 
 // Toute une exécution du programme : choix de l'interface puis l'interface choisie.
+// Rend le statut de fin.
 int lancerMagasin();
+
+// Le programme : les options --help et --version, sinon les signaux puis une exécution.
+// Rend le statut de fin.
+int demarrer(int argc, char** argv);
+
+// Vrai quand un signal de fin (SIGHUP, SIGTERM) est arrivé : l'entrée est alors finie.
+bool finDemandee();

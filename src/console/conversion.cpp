@@ -108,6 +108,9 @@ int lireCaractere(Flux& flux)
         return EOF;
     }
     if (flux.console) {
+        if (finDemandee()) {
+            return EOF; // ce qui reste dans le tampon de l'entrée n'est plus lu
+        }
         std::fflush(stdout); // l'invite doit être visible avant toute attente
     }
     int c = std::fgetc(flux.fichier);

@@ -1,6 +1,6 @@
 #include "console/console.hpp"
 
-int main()
+int main(int argc, char** argv)
 {
-    return lancerMagasin();
+    return demarrer(argc, argv);
 }

@@ -2,13 +2,20 @@
 #include "console/console.hpp"
 #include "responsable/responsable.hpp"
 
+#include <cstdio>
+
 int lancerMagasin()
 {
     int choix = choixInterface();
+    int statut = STATUT_REUSSI;
     if (choix == 1) {
-        global_resp();
+        statut = global_resp();
     } else if (choix == 2) {
-        global_client();
+        statut = global_client();
     }
-    return 0;
+    // Une sortie perdue (tube fermé, disque plein) ne se tait pas.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        statut = STATUT_ECHEC;
+    }
+    return statut;
 }

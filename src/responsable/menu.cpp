@@ -13,18 +13,73 @@ void relancerMenu()
     std::printf("Veuillez entrer un choix valide : ");
 }
 
-// Sauvegarde de fin de séance : le catalogue toujours, le registre s'il a reçu un client.
-void quitter(const TableArticles& articles, const TableClients& clients, bool clientsAjoutes)
+// Le catalogue de la séance remplace le fichier ; si un autre responsable l'a changé depuis
+// le chargement, sa version est d'abord gardée en .bak.
+int enregistrerCatalogue(const TableArticles& articles, const TableArticles& charges)
 {
-    if (sauvegardArticles(articles.ref, articles.poids, articles.volume, articles.prix,
-                          articles.nb) == 0) {
-        std::printf("Sauvegarde des articles effectuée.\n");
+    TableArticles actuel;
+    Relecture relecture;
+    if (relireArticles(actuel, relecture) == ECHEC_FICHIER) {
+        return ECHEC_FICHIER;
     }
-    if (clientsAjoutes &&
-        sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, clients.nb) == 0) {
-        std::printf("Sauvegarde des clients effectuée.\n");
+    if (!memesArticles(actuel, charges)) {
+        relecture.aConserver = true;
+    }
+    return sauvegardArticles(articles.ref, articles.poids, articles.volume, articles.prix,
+                             articles.nb, relecture);
+}
+
+// Ajoute au registre tel qu'il est maintenant les clients inscrits pendant la séance (les
+// lignes à partir de nbCharges). Faux si l'un d'eux n'a pas pu y trouver place.
+bool ajouterInscrits(const TableClients& clients, int nbCharges, TableClients& actuel)
+{
+    bool tousAjoutes = true;
+    for (int i = nbCharges; i < clients.nb; ++i) {
+        int numero = clients.numClient[i];
+        if (trouver_index_client(numero, actuel.numClient, actuel.nb) != INTROUVABLE) {
+            afficherErreur("Client %d déjà inscrit entre-temps : il n'est pas inscrit deux "
+                           "fois.\n",
+                           numero);
+        } else if (actuel.nb >= CAPACITE_TABLE) {
+            afficherErreur("Registre plein : le client %d n'a pas pu être enregistré.\n", numero);
+            tousAjoutes = false;
+        } else {
+            actuel.numClient[actuel.nb] = numero;
+            actuel.cagnotte[actuel.nb] = clients.cagnotte[i];
+            actuel.etat[actuel.nb] = clients.etat[i];
+            ++actuel.nb;
+        }
+    }
+    return tousAjoutes;
+}
+
+// Sauvegarde de fin de séance : le catalogue toujours, le registre s'il a reçu un client.
+// Rend le statut de fin.
+int quitter(const TableArticles& articles, const TableArticles& charges,
+            const TableClients& clients, int nbClientsCharges)
+{
+    int statut = STATUT_REUSSI;
+    if (enregistrerCatalogue(articles, charges) == 0) {
+        std::printf("Sauvegarde des articles effectuée.\n");
+    } else {
+        statut = STATUT_ECHEC;
+    }
+    if (clients.nb > nbClientsCharges) {
+        TableClients actuel;
+        Relecture relecture;
+        bool enregistre = relire_clients(actuel, relecture) != ECHEC_FICHIER;
+        if (enregistre && !ajouterInscrits(clients, nbClientsCharges, actuel)) {
+            statut = STATUT_ECHEC;
+        }
+        if (enregistre && sauvegarde_clients(actuel.numClient, actuel.cagnotte, actuel.etat,
+                                             actuel.nb, relecture) == 0) {
+            std::printf("Sauvegarde des clients effectuée.\n");
+        } else {
+            statut = STATUT_ECHEC;
+        }
     }
     std::printf("Au revoir !\n");
+    return statut;
 }
 
 // Exécute un choix du menu autre que 9 ; rend FIN_ENTREE si l'entrée s'est terminée.
@@ -90,8 +145,8 @@ int menu_resp(int& choix)
     return lireEntierValide(choix, choixMenuValide, nullptr, Variante::A, relancerMenu);
 }
 
-// Tout l'état de la séance vit ici : le catalogue et le registre.
-void global_resp()
+// Tout l'état de la séance vit ici : le catalogue et le registre, et ce qui en a été chargé.
+int global_resp()
 {
     TableArticles articles;
     TableClients clients;
@@ -99,15 +154,13 @@ void global_resp()
                                                  articles.prix, CAPACITE_TABLE));
     clients.nb = std::max(
         0, charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE_TABLE));
-    bool clientsAjoutes = false;
+    const TableArticles charges = articles;
+    const int nbClientsCharges = clients.nb;
     int choix = 0;
     while (menu_resp(choix) == LECTURE_OK && choix != 9) {
-        int avant = clients.nb;
-        int issue = executerChoix(choix, articles, clients);
-        clientsAjoutes = clientsAjoutes || clients.nb > avant;
-        if (issue == FIN_ENTREE) {
+        if (executerChoix(choix, articles, clients) == FIN_ENTREE) {
             break;
         }
     }
-    quitter(articles, clients, clientsAjoutes);
+    return quitter(articles, charges, clients, nbClientsCharges);
 }

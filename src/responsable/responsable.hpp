@@ -6,7 +6,8 @@
 
 constexpr int CLIENT_EXISTANT = -1;
 
-void global_resp();
+// Rend le statut de fin de l'exécution.
+int global_resp();
 // Rend LECTURE_OK, ou FIN_ENTREE.
 int menu_resp(int& choix);
 void affiche_resp();

@@ -15,21 +15,14 @@
 
 namespace {
 
-// Vrai quand le fichier garde du contenu que la table n'a pas chargé.
-bool articlesAConserver = false;
+constexpr const char* ECHEC_ARTICLES = "\n Problème ouverture ficher\n";
 
-int capaciteUtilisable(int capacite, std::span<int> ref, std::span<float> poids,
-                       std::span<float> volume, std::span<float> prix)
+int lireArticles(std::FILE* fichier, std::span<int> ref, std::span<float> poids,
+                 std::span<float> volume, std::span<float> prix, int capacite, bool signaler,
+                 bool& aConserver)
 {
     std::size_t plusPetite = std::min({ref.size(), poids.size(), volume.size(), prix.size()});
-    return std::clamp(capacite, 0, static_cast<int>(plusPetite));
-}
-
-} // namespace
-
-int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                       std::span<float> prix, int capacite)
-{
+    capacite = std::clamp(capacite, 0, static_cast<int>(plusPetite));
     int r = 0;
     float p = 0.0F;
     float v = 0.0F;
@@ -50,19 +43,48 @@ int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<flo
         volume[i] = v;
         prix[i] = px;
     };
-    return chargerEnregistrements(CHEMIN_ARTICLES,
-                                  capaciteUtilisable(capacite, ref, poids, volume, prix),
-                                  articlesAConserver, lire, ranger);
+    return lireEnregistrements(fichier, CHEMIN_ARTICLES, capacite, signaler, aConserver, lire,
+                               ranger);
+}
+
+} // namespace
+
+int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                       std::span<float> prix, int capacite)
+{
+    std::FILE* fichier = ouvrirEnLecture(CHEMIN_ARTICLES);
+    if (fichier == nullptr) {
+        afficherErreurSysteme("fopen");
+        return ECHEC_FICHIER;
+    }
+    bool aConserver = false; // la sauvegarde le saura en relisant le fichier
+    return lireArticles(fichier, ref, poids, volume, prix, capacite, true, aConserver);
+}
+
+int relireArticles(TableArticles& actuel, Relecture& relecture)
+{
+    std::FILE* fichier = nullptr;
+    if (!commencerRelecture(relecture, CHEMIN_ARTICLES, fichier)) {
+        afficherErreur("%s", ECHEC_ARTICLES);
+        return ECHEC_FICHIER;
+    }
+    actuel.nb = 0;
+    if (fichier != nullptr) {
+        actuel.nb = lireArticles(fichier, actuel.ref, actuel.poids, actuel.volume, actuel.prix,
+                                 CAPACITE_TABLE, false, relecture.aConserver);
+    }
+    return actuel.nb;
 }
 
 int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                      std::span<const float> volume, std::span<const float> prix, int nb)
+                      std::span<const float> volume, std::span<const float> prix, int nb,
+                      Relecture& relecture)
 {
     std::size_t plusPetite = std::min({ref.size(), poids.size(), volume.size(), prix.size()});
     nb = std::clamp(nb, 0, static_cast<int>(plusPetite));
     EcritureSure ecriture;
-    if (!commencerEcriture(ecriture, CHEMIN_ARTICLES)) {
-        afficherErreur("\n Problème ouverture ficher\n");
+    if (!commencerEcriture(relecture, ecriture, CHEMIN_ARTICLES)) {
+        afficherErreur("%s", ECHEC_ARTICLES);
         return ECHEC_FICHIER;
     }
     for (int i = 0; i < nb; ++i) {
@@ -70,12 +92,25 @@ int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
                      static_cast<double>(poids[i]), static_cast<double>(volume[i]),
                      static_cast<double>(prix[i]));
     }
-    if (terminerEcriture(ecriture, articlesAConserver) != 0) {
-        afficherErreur("\n Problème ouverture ficher\n");
+    if (!terminerEcriture(relecture, ecriture, CHEMIN_ARTICLES)) {
+        afficherErreur("%s", ECHEC_ARTICLES);
         return ECHEC_FICHIER;
     }
-    articlesAConserver = false;
     return 0;
+}
+
+bool memesArticles(const TableArticles& a, const TableArticles& b)
+{
+    if (a.nb != b.nb) {
+        return false;
+    }
+    for (int i = 0; i < a.nb; ++i) {
+        if (a.ref[i] != b.ref[i] || a.poids[i] != b.poids[i] || a.volume[i] != b.volume[i] ||
+            a.prix[i] != b.prix[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int trouver_index_article(int valeur, std::span<const int> colonne, int nb)

@@ -13,14 +13,11 @@
 
 namespace {
 
-// Vrai quand le fichier garde du contenu que la table n'a pas chargé.
-bool clientsAConserver = false;
-
-} // namespace
-
-int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
-                    int capacite)
+int lireClients(std::FILE* fichier, std::span<int> numClient, std::span<float> cagnotte,
+                std::span<int> etat, int capacite, bool signaler, bool& aConserver)
 {
+    std::size_t plusPetite = std::min({numClient.size(), cagnotte.size(), etat.size()});
+    capacite = std::clamp(capacite, 0, static_cast<int>(plusPetite));
     int n = 0;
     float c = 0.0F;
     int e = 0;
@@ -38,18 +35,46 @@ int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::sp
         cagnotte[i] = c;
         etat[i] = e;
     };
-    std::size_t plusPetite = std::min({numClient.size(), cagnotte.size(), etat.size()});
-    capacite = std::clamp(capacite, 0, static_cast<int>(plusPetite));
-    return chargerEnregistrements(CHEMIN_CLIENTS, capacite, clientsAConserver, lire, ranger);
+    return lireEnregistrements(fichier, CHEMIN_CLIENTS, capacite, signaler, aConserver, lire,
+                               ranger);
+}
+
+} // namespace
+
+int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
+                    int capacite)
+{
+    std::FILE* fichier = ouvrirEnLecture(CHEMIN_CLIENTS);
+    if (fichier == nullptr) {
+        afficherErreurSysteme("fopen");
+        return ECHEC_FICHIER;
+    }
+    bool aConserver = false; // la sauvegarde le saura en relisant le fichier
+    return lireClients(fichier, numClient, cagnotte, etat, capacite, true, aConserver);
+}
+
+int relire_clients(TableClients& actuel, Relecture& relecture)
+{
+    std::FILE* fichier = nullptr;
+    if (!commencerRelecture(relecture, CHEMIN_CLIENTS, fichier)) {
+        afficherErreurSysteme("fopen");
+        return ECHEC_FICHIER;
+    }
+    actuel.nb = 0;
+    if (fichier != nullptr) {
+        actuel.nb = lireClients(fichier, actuel.numClient, actuel.cagnotte, actuel.etat,
+                                CAPACITE_TABLE, false, relecture.aConserver);
+    }
+    return actuel.nb;
 }
 
 int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
-                       std::span<const int> etat, int nb)
+                       std::span<const int> etat, int nb, Relecture& relecture)
 {
     std::size_t plusPetite = std::min({numClient.size(), cagnotte.size(), etat.size()});
     nb = std::clamp(nb, 0, static_cast<int>(plusPetite));
     EcritureSure ecriture;
-    if (!commencerEcriture(ecriture, CHEMIN_CLIENTS)) {
+    if (!commencerEcriture(relecture, ecriture, CHEMIN_CLIENTS)) {
         afficherErreurSysteme("fopen");
         return ECHEC_FICHIER;
     }
@@ -57,11 +82,10 @@ int sauvegarde_clients(std::span<const int> numClient, std::span<const float> ca
         std::fprintf(ecriture.fichier, "%d %.2f %d\n", numClient[i],
                      static_cast<double>(cagnotte[i]), etat[i]);
     }
-    if (terminerEcriture(ecriture, clientsAConserver) != 0) {
+    if (!terminerEcriture(relecture, ecriture, CHEMIN_CLIENTS)) {
         afficherErreurSysteme("fopen");
         return ECHEC_FICHIER;
     }
-    clientsAConserver = false;
     return 0;
 }
 

@@ -2,48 +2,54 @@
 #pragma once
 
 #include "console/console.hpp"
+#include "store/store.hpp"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 
-// Une écriture qui remplace un fichier d'un seul coup : tout est écrit dans un fichier
-// temporaire voisin, qui ne prend la place de l'ancien qu'une fois écrit et fermé sans erreur.
+constexpr int TAILLE_CHEMIN = 4096;
+
+// Ouvre chemin en lecture s'il désigne un fichier ordinaire, sans jamais bloquer (une file
+// FIFO n'attend pas d'écrivain) ; nullptr sinon, errno posé (EISDIR pour un dossier, EINVAL
+// pour un autre fichier spécial).
+std::FILE* ouvrirEnLecture(const char* chemin);
+
+// Prend le verrou des sauvegardes et ouvre le fichier tel qu'il est : fichier reste nullptr
+// s'il n'existe pas. Faux, errno posé et verrou rendu, si l'un ou l'autre est impossible.
+bool commencerRelecture(Relecture& relecture, const char* chemin, std::FILE*& fichier);
+
+void rendreVerrou(Relecture& relecture);
+
+// Une écriture qui remplace un fichier d'un seul coup : tout est écrit dans un temporaire
+// créé à côté du fichier visé, qui ne prend sa place qu'une fois écrit et mis sur disque.
 struct EcritureSure {
     std::FILE* fichier = nullptr;
-    const char* chemin = nullptr;
-    std::array<char, 64> temporaire{};
+    std::array<char, TAILLE_CHEMIN> cible{}; // le fichier remplacé, lien suivi
+    std::array<char, TAILLE_CHEMIN> temporaire{};
 };
 
-// Faux si le fichier temporaire ne s'ouvre pas (errno dit pourquoi).
-bool commencerEcriture(EcritureSure& ecriture, const char* chemin);
+// Ouvre le temporaire de chemin sous le verrou de la relecture. Faux, errno posé et verrou
+// rendu, s'il ne peut pas être créé.
+bool commencerEcriture(Relecture& relecture, EcritureSure& ecriture, const char* chemin);
 
-// Rend 0 quand le nouveau contenu a pris la place de l'ancien ; sinon -1, errno dit
-// pourquoi, l'ancien fichier est intact et le temporaire effacé. Avec conserverAncien,
-// l'ancien contenu est d'abord copié dans chemin.bak.
-int terminerEcriture(EcritureSure& ecriture, bool conserverAncien);
+// Met le temporaire à la place du fichier, après avoir gardé l'ancien contenu en .bak si la
+// relecture le demande, puis rend le verrou. Faux, errno posé, si l'ancien fichier a dû
+// rester tel quel ; le temporaire est alors effacé.
+bool terminerEcriture(Relecture& relecture, EcritureSure& ecriture, const char* chemin);
 
-// Fin d'un chargement : avertit si le fichier n'a pas été lu jusqu'au bout pour une autre
-// raison que la table pleine. Rend vrai quand le fichier garde du contenu non chargé.
-bool conclureChargement(std::FILE* fichier, const char* chemin, int nbLus, bool illisible,
-                        bool plein);
+// Fin d'une lecture : ferme le fichier et rend vrai s'il garde du contenu que la table n'a
+// pas pris ; avec signaler, avertit s'il n'a pas été lu jusqu'au bout faute de pouvoir lire.
+bool conclureLecture(std::FILE* fichier, const char* chemin, int nbLus, bool illisible, bool plein,
+                     bool signaler);
 
-// Charge le fichier chemin, enregistrement après enregistrement : lire(flux) lit le suivant
-// et rend LECTURE_OK, FIN_ENTREE s'il ne reste que des blancs, LECTURE_ECHEC sinon ;
-// ranger(i) le range dans la ligne i. Rend le nombre de lignes rangées, ou -1 si le fichier
-// ne s'ouvre pas. aConserver dit si le fichier garde du contenu que la table n'a pas pris.
+// Lit le fichier enregistrement après enregistrement : lire(flux) lit le suivant et rend
+// LECTURE_OK, FIN_ENTREE s'il ne reste que des blancs, LECTURE_ECHEC sinon ; ranger(i) le
+// range dans la ligne i. Ferme le fichier et rend le nombre de lignes rangées ; aConserver
+// dit si le fichier garde du contenu que la table n'a pas pris.
 template <typename Lire, typename Ranger>
-int chargerEnregistrements(const char* chemin, int capacite, bool& aConserver, Lire lire,
-                           Ranger ranger)
+int lireEnregistrements(std::FILE* fichier, const char* chemin, int capacite, bool signaler,
+                        bool& aConserver, Lire lire, Ranger ranger)
 {
-    std::FILE* fichier = std::fopen(chemin, "r");
-    if (fichier == nullptr) {
-        int erreur = errno;
-        afficherErreurSysteme("fopen");
-        // Un fichier présent mais illisible ne doit pas être écrasé sans copie.
-        aConserver = erreur != ENOENT;
-        return -1;
-    }
     Flux flux = ouvrirFlux(fichier, false);
     int nbLus = 0;
     int issue = lire(flux);
@@ -53,9 +59,9 @@ int chargerEnregistrements(const char* chemin, int capacite, bool& aConserver, L
         issue = lire(flux);
     }
     bool plein = issue == LECTURE_OK;
-    if (plein) {
+    if (plein && signaler) {
         afficherErreur("Tableau plein");
     }
-    aConserver = conclureChargement(fichier, chemin, nbLus, issue == LECTURE_ECHEC, plein);
+    aConserver = conclureLecture(fichier, chemin, nbLus, issue == LECTURE_ECHEC, plein, signaler);
     return nbLus;
 }

@@ -39,11 +39,32 @@ int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<flo
 int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
                     int capacite);
 
-// Rendent 0, ou ECHEC_FICHIER si l'ancien fichier a dû rester tel quel.
+// Une sauvegarde en cours. La relecture prend le verrou qui fait passer les sauvegardes
+// de toutes les exécutions l'une après l'autre, et relit le fichier tel qu'il est
+// maintenant ; l'appelant y porte ses propres changements, puis la sauvegarde écrit le
+// résultat et rend le verrou. Le verrou n'est tenu que pendant ce court moment, jamais
+// pendant une attente de saisie.
+struct Relecture {
+    int verrou = -1;         // le dossier donnee/, verrouillé ; -1 hors sauvegarde
+    bool existe = false;     // le fichier existe à la relecture
+    bool aConserver = false; // son contenu actuel doit être gardé en .bak avant d'être remplacé
+};
+
+// Relisent le fichier sans rien signaler : rendent le nombre de lignes (0 pour un fichier
+// absent), ou ECHEC_FICHIER après le rapport d'échec du fichier, verrou rendu. Un fichier
+// qui garde du contenu que la table n'a pas pris est marqué à conserver.
+int relireArticles(TableArticles& actuel, Relecture& relecture);
+int relire_clients(TableClients& actuel, Relecture& relecture);
+
+// Écrivent les nb premières lignes à la place du fichier relu, puis rendent le verrou.
+// Rendent 0, ou ECHEC_FICHIER après le rapport d'échec : l'ancien fichier est alors intact.
 int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                      std::span<const float> volume, std::span<const float> prix, int nb);
+                      std::span<const float> volume, std::span<const float> prix, int nb,
+                      Relecture& relecture);
 int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
-                       std::span<const int> etat, int nb);
+                       std::span<const int> etat, int nb, Relecture& relecture);
+
+bool memesArticles(const TableArticles& a, const TableArticles& b);
 
 // Indice de la première des nb premières lignes égale à valeur, ou INTROUVABLE.
 int trouver_index_article(int valeur, std::span<const int> colonne, int nb);
