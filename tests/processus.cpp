@@ -1,0 +1,180 @@
+#include "processus.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Lit ce qui est prêt sur les sorties encore ouvertes pendant au plus ms millisecondes.
+void recevoir(Processus& p, int ms)
+{
+    pollfd fds[2] = {{p.sortie, POLLIN, 0}, {p.erreurs, POLLIN, 0}};
+    int pret = poll(fds, 2, ms);
+    if (pret <= 0) {
+        return;
+    }
+    std::string* textes[2] = {&p.recu, &p.erreursRecues};
+    int* fdsOuverts[2] = {&p.sortie, &p.erreurs};
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) {
+            continue;
+        }
+        char bloc[4096];
+        ssize_t n = read(fds[i].fd, bloc, sizeof bloc);
+        if (n > 0) {
+            textes[i]->append(bloc, static_cast<std::size_t>(n));
+        } else {
+            close(fds[i].fd);
+            *fdsOuverts[i] = -1;
+        }
+    }
+}
+
+int restant(std::chrono::steady_clock::time_point limite)
+{
+    auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limite - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, reste.count()));
+}
+
+std::size_t compter(const std::string& texte, const std::string& motif)
+{
+    std::size_t n = 0;
+    for (std::size_t i = texte.find(motif); i != std::string::npos;
+         i = texte.find(motif, i + motif.size())) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+Processus lancer(const fs::path& dossier, Options options)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    int versEnfant[2];
+    int sortie[2];
+    int erreurs[2];
+    Processus p;
+    if (pipe(versEnfant) != 0 || pipe(sortie) != 0 || pipe(erreurs) != 0) {
+        return p;
+    }
+    p.pid = fork();
+    if (p.pid == 0) {
+        dup2(versEnfant[0], 0);
+        dup2(sortie[1], 1);
+        dup2(erreurs[1], 2);
+        for (int fd :
+             {versEnfant[0], versEnfant[1], sortie[0], sortie[1], erreurs[0], erreurs[1]}) {
+            close(fd);
+        }
+        std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGHUP, options.hupIgnore ? SIG_IGN : SIG_DFL);
+        if (chdir(dossier.c_str()) == 0) {
+            execl(MAGASIN_EXECUTABLE, "magasin", static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    close(versEnfant[0]);
+    close(sortie[1]);
+    close(erreurs[1]);
+    p.entree = versEnfant[1];
+    p.sortie = sortie[0];
+    p.erreurs = erreurs[0];
+    return p;
+}
+
+bool ecrire(Processus& p, const std::string& texte)
+{
+    return p.entree >= 0 &&
+           write(p.entree, texte.data(), texte.size()) == static_cast<ssize_t>(texte.size());
+}
+
+void fermerEntree(Processus& p)
+{
+    if (p.entree >= 0) {
+        close(p.entree);
+        p.entree = -1;
+    }
+}
+
+bool attendre(Processus& p, const std::string& texte, int fois)
+{
+    auto limite = std::chrono::steady_clock::now() + DELAI_PROCESSUS;
+    while (!(p.recu.ends_with(texte) && compter(p.recu, texte) >= static_cast<std::size_t>(fois))) {
+        if (restant(limite) == 0 || p.sortie < 0) {
+            return false;
+        }
+        recevoir(p, restant(limite));
+    }
+    return true;
+}
+
+int finir(Processus& p)
+{
+    fermerEntree(p);
+    auto limite = std::chrono::steady_clock::now() + DELAI_PROCESSUS;
+    while ((p.sortie >= 0 || p.erreurs >= 0) && restant(limite) > 0) {
+        recevoir(p, restant(limite));
+    }
+    int etat = 0;
+    pid_t fini = 0;
+    while (restant(limite) > 0 && (fini = waitpid(p.pid, &etat, WNOHANG)) == 0) {
+        usleep(1000);
+    }
+    if (fini != p.pid) {
+        kill(p.pid, SIGKILL);
+        waitpid(p.pid, &etat, 0);
+        etat = -1;
+    }
+    for (int* fd : {&p.sortie, &p.erreurs}) {
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+    }
+    p.pid = -1;
+    if (etat == -1) {
+        return -1;
+    }
+    return WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
+}
+
+void tuer(Processus& p)
+{
+    kill(p.pid, SIGKILL);
+    finir(p);
+}
+
+std::string lireFichier(const fs::path& chemin)
+{
+    std::ifstream flux(chemin, std::ios::binary);
+    std::ostringstream tout;
+    tout << flux.rdbuf();
+    return tout.str();
+}
+
+void ecrireFichier(const fs::path& chemin, const std::string& contenu)
+{
+    std::ofstream(chemin, std::ios::binary) << contenu;
+}
+
+fs::path nouveauDossier()
+{
+    char modele[] = "/tmp/magasin-partage-XXXXXX";
+    if (mkdtemp(modele) == nullptr) {
+        return {};
+    }
+    fs::path dossier = modele;
+    fs::create_directory(dossier / "donnee");
+    return dossier;
+}

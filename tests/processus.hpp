@@ -1,0 +1,49 @@
+// Exécutions du programme construit, conduites à travers des tubes : on les lance dans un
+// dossier, on leur écrit, on attend ce qu'elles affichent, on leur envoie des signaux.
+// Toute attente est bornée, pour qu'un programme fautif fasse échouer le test au lieu de le
+// bloquer.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <sys/types.h>
+
+struct Processus {
+    pid_t pid = -1;
+    int entree = -1;  // l'entrée standard du programme
+    int sortie = -1;  // sa sortie standard
+    int erreurs = -1; // sa sortie d'erreur
+    std::string recu; // sortie standard reçue jusqu'ici
+    std::string erreursRecues;
+};
+
+struct Options {
+    bool hupIgnore = false; // SIGHUP ignoré au lancement, comme sous nohup
+};
+
+constexpr auto DELAI_PROCESSUS = std::chrono::seconds(10);
+
+Processus lancer(const std::filesystem::path& dossier, Options options = {});
+
+// Écrit texte sur l'entrée du programme ; faux si c'est impossible.
+bool ecrire(Processus& p, const std::string& texte);
+void fermerEntree(Processus& p);
+
+// Attend que la sortie reçue contienne fois fois texte et se termine par lui ; faux si le
+// délai passe ou si la sortie se ferme avant.
+bool attendre(Processus& p, const std::string& texte, int fois = 1);
+
+// Ferme l'entrée, lit tout ce qui reste et attend la fin. Rend le code de fin, 128 + n pour
+// un signal n, ou -1 si le délai passe (le programme est alors tué).
+int finir(Processus& p);
+
+// Tue le programme sans attendre (il ne doit plus rien écrire).
+void tuer(Processus& p);
+
+std::string lireFichier(const std::filesystem::path& chemin);
+void ecrireFichier(const std::filesystem::path& chemin, const std::string& contenu);
+
+// Un dossier de travail neuf sous /tmp, avec son donnee/.
+std::filesystem::path nouveauDossier();

@@ -1,0 +1,196 @@
+// Exécutions interrompues : signaux de fin, Ctrl-C, sortie fermée, kill -9 pendant une
+// sauvegarde ; et fichiers de données qui n'en sont pas (file FIFO, dossier lié).
+#include "processus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string MENU = "+\nVous choisissez: ";
+const std::string QUESTION_CAISSE =
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+const std::string CATALOGUE = "\t 10\t  1.00\t 1.00\t 10.00\n";
+const std::string REGISTRE = "1 0.00 0\n";
+
+class Signaux : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        dossier = nouveauDossier();
+        ecrireFichier(donnee("articles.txt"), CATALOGUE);
+        ecrireFichier(donnee("client.txt"), REGISTRE);
+    }
+    void TearDown() override { fs::remove_all(dossier); }
+
+    fs::path donnee(const char* nom) const { return dossier / "donnee" / nom; }
+
+    fs::path dossier;
+};
+
+struct CasSignal {
+    int signal;
+    const char* nom;
+};
+
+void PrintTo(const CasSignal& cas, std::ostream* os)
+{
+    *os << cas.nom;
+}
+
+class SignalDeFin : public Signaux, public testing::WithParamInterface<CasSignal> {};
+
+// Un signal de fin à une invite, après une ligne ajoutée : la séance passe en caisse, la
+// question compte pour non, le crédit est enregistré.
+TEST_P(SignalDeFin, LaSeanceClientEstEnregistree)
+{
+    Processus p = lancer(dossier);
+    ecrire(p, "2\n1\n0\n100\n100\n2\n10\n1\n");
+    ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
+    kill(p.pid, GetParam().signal);
+    EXPECT_EQ(finir(p), 0);
+    EXPECT_TRUE(p.recu.ends_with(MENU + QUESTION_CAISSE + "Au revoir !\n")) << p.recu;
+    EXPECT_EQ(p.erreursRecues, "");
+    EXPECT_EQ(lireFichier(donnee("client.txt")), "1 1.00 0\n");
+}
+
+// De même chez le responsable, au milieu d'une modification : elle est abandonnée, l'ajout
+// fait avant est enregistré.
+TEST_P(SignalDeFin, LaSeanceResponsableEstEnregistree)
+{
+    Processus p = lancer(dossier);
+    ecrire(p, "1\n5\n30\n1\n1\n3\n7\n30\n");
+    ASSERT_TRUE(attendre(p, "\t Quel est le nouveau poids à entrer ?\n")) << p.recu;
+    kill(p.pid, GetParam().signal);
+    EXPECT_EQ(finir(p), 0);
+    EXPECT_TRUE(p.recu.ends_with("Sauvegarde des articles effectuée.\nAu revoir !\n"));
+    EXPECT_EQ(lireFichier(donnee("articles.txt")), CATALOGUE + "\t 30\t  1.00\t 1.00\t 3.00\n");
+}
+
+// Un signal qui arrive n'importe quand, même entre le regard sur le drapeau et l'attente,
+// finit la séance : elle ne reste jamais bloquée.
+TEST_P(SignalDeFin, AucunSignalNEstPerdu)
+{
+    std::mt19937 hasard(GetParam().signal);
+    for (int essai = 0; essai < 30; ++essai) {
+        Processus p = lancer(dossier);
+        ecrire(p, "2\n1\n0\n100\n100\n");
+        usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(hasard));
+        kill(p.pid, GetParam().signal);
+        int statut = finir(p); // l'entrée reste ouverte jusque-là : seul le signal finit
+        ASSERT_TRUE(statut == 0 || statut == 128 + GetParam().signal) << "essai " << essai;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignalDeFin,
+                         testing::Values(CasSignal{SIGTERM, "SIGTERM"},
+                                         CasSignal{SIGHUP, "SIGHUP"}),
+                         [](const auto& info) { return std::string(info.param.nom); });
+
+// Sous nohup, SIGHUP reste ignoré : la séance continue.
+TEST_F(Signaux, SigHupIgnoreAuLancementLeReste)
+{
+    Processus p = lancer(dossier, {.hupIgnore = true});
+    ecrire(p, "1\n");
+    ASSERT_TRUE(attendre(p, MENU));
+    kill(p.pid, SIGHUP);
+    usleep(50000);
+    ecrire(p, "1\n9\n");
+    EXPECT_EQ(finir(p), 0);
+    EXPECT_TRUE(p.recu.ends_with("\t 10\t  1.00\t  1.00\t  10.00\n\n" +
+                                 p.recu.substr(p.recu.rfind("\n+-------------+\n|| Bonjour"))))
+        << p.recu;
+}
+
+// Ctrl-C quitte aussitôt sans rien écrire.
+TEST_F(Signaux, SigIntNEcritRien)
+{
+    ecrireFichier(donnee("client.txt"), "1   0 0\n");
+    Processus p = lancer(dossier);
+    ecrire(p, "2\n1\n0\n100\n100\n2\n10\n1\n");
+    ASSERT_TRUE(attendre(p, MENU, 2));
+    kill(p.pid, SIGINT);
+    EXPECT_EQ(finir(p), 128 + SIGINT);
+    EXPECT_EQ(lireFichier(donnee("client.txt")), "1   0 0\n");
+}
+
+// Une sortie standard fermée n'empêche pas la sauvegarde ; le statut dit que la sortie
+// n'a pas pu s'écrire.
+TEST_F(Signaux, SortieFermeeLaSauvegardeSeFaitQuandMeme)
+{
+    Processus p = lancer(dossier);
+    close(p.sortie);
+    p.sortie = -1;
+    ecrire(p, "2\n1\n0\n100\n100\n2\n10\n1\n9\n0\n");
+    EXPECT_EQ(finir(p), 1);
+    EXPECT_EQ(lireFichier(donnee("client.txt")), "1 1.00 0\n");
+}
+
+// Tué à n'importe quel moment de sa sauvegarde, le programme laisse l'ancien contenu ou le
+// nouveau, jamais un mélange ; la sauvegarde suivante ne laisse aucun temporaire.
+TEST_F(Signaux, KillMoinsNeufPendantLaSauvegarde)
+{
+    std::string ancien;
+    std::string nouveau;
+    for (int i = 1; i <= 100; ++i) {
+        ancien += std::to_string(i) + " 1.5 2.5 3.5\n";
+        nouveau += "\t " + std::to_string(i) + "\t  1.50\t 2.50\t 3.50\n";
+    }
+    std::mt19937 hasard(7);
+    int coupes = 0;
+    for (int essai = 0; essai < 60; ++essai) {
+        ecrireFichier(donnee("articles.txt"), ancien);
+        Processus p = lancer(dossier);
+        ecrire(p, "1\n9\n");
+        usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(hasard));
+        kill(p.pid, SIGKILL);
+        coupes += finir(p) == 128 + SIGKILL;
+        std::string laisse = lireFichier(donnee("articles.txt"));
+        ASSERT_TRUE(laisse == ancien || laisse == nouveau) << "essai " << essai << "\n" << laisse;
+    }
+    EXPECT_GT(coupes, 0);
+    Processus p = lancer(dossier);
+    ecrire(p, "1\n9\n");
+    EXPECT_EQ(finir(p), 0);
+    std::vector<std::string> noms;
+    for (const auto& e : fs::directory_iterator(dossier / "donnee")) {
+        noms.push_back(e.path().filename().string());
+    }
+    std::sort(noms.begin(), noms.end());
+    EXPECT_EQ(noms, (std::vector<std::string>{"articles.txt", "client.txt"}));
+}
+
+// Une file FIFO à la place du catalogue : ni attente, ni copie, ni remplacement.
+TEST_F(Signaux, UneFileFifoNeBloqueRien)
+{
+    fs::remove(donnee("articles.txt"));
+    ASSERT_EQ(mkfifo(donnee("articles.txt").c_str(), 0644), 0);
+    Processus p = lancer(dossier);
+    ecrire(p, "1\n9\n");
+    EXPECT_EQ(finir(p), 1);
+    EXPECT_EQ(p.erreursRecues, "fopen: Invalid argument\n\n Problème ouverture ficher\n");
+    EXPECT_TRUE(p.recu.ends_with(MENU + "Au revoir !\n"));
+    EXPECT_TRUE(fs::is_fifo(donnee("articles.txt")));
+}
+
+// Un dossier donnee/ qui est un lien : les fichiers sont remplacés dans le vrai dossier, et
+// le lien reste.
+TEST_F(Signaux, UnDossierDeDonneesLie)
+{
+    fs::rename(dossier / "donnee", dossier / "vrai");
+    fs::create_directory_symlink("vrai", dossier / "donnee");
+    Processus p = lancer(dossier);
+    ecrire(p, "2\n1\n0\n100\n100\n2\n10\n1\n9\n0\n");
+    EXPECT_EQ(finir(p), 0);
+    EXPECT_TRUE(fs::is_symlink(dossier / "donnee"));
+    EXPECT_EQ(lireFichier(dossier / "vrai" / "client.txt"), "1 1.00 0\n");
+}
+
+} // namespace
