@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto DELAI = std::chrono::seconds(20);
-
 void ecrire(const fs::path& chemin, const std::string& contenu)
 {
     std::ofstream flux(chemin, std::ios::binary);
@@ -46,21 +44,33 @@ std::string lire(const fs::path& chemin)
     if (fdEntree < 0 || dup2(fdEntree, 0) < 0 || dup2(sortie, 1) < 0 || dup2(erreurs, 2) < 0) {
         _exit(126);
     }
+    if (scenario.sortie == Sortie::Pleine) {
+        int plein = open("/dev/full", O_WRONLY);
+        if (plein < 0 || dup2(plein, 1) < 0) {
+            _exit(126);
+        }
+    }
     if (scenario.limiteFichier >= 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
         rlimit limite{};
         limite.rlim_cur = static_cast<rlim_t>(scenario.limiteFichier);
         limite.rlim_max = static_cast<rlim_t>(scenario.limiteFichier);
         setrlimit(RLIMIT_FSIZE, &limite);
     }
-    execl(MAGASIN_EXECUTABLE, "magasin", static_cast<char*>(nullptr));
+    std::vector<char*> arguments;
+    arguments.push_back(const_cast<char*>("magasin"));
+    for (const std::string& argument : scenario.arguments) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    execv(MAGASIN_EXECUTABLE, arguments.data());
     _exit(127);
 }
 
 // Lit les deux tubes jusqu'à ce que l'enfant les ferme ; faux si le délai est dépassé.
-bool recueillir(int sortie, int erreurs, std::string& texteSortie, std::string& texteErreurs)
+bool recueillir(int sortie, int erreurs, std::string& texteSortie, std::string& texteErreurs,
+                std::chrono::milliseconds delai)
 {
-    auto limite = std::chrono::steady_clock::now() + DELAI;
+    auto limite = std::chrono::steady_clock::now() + delai;
     pollfd fds[2] = {{sortie, POLLIN, 0}, {erreurs, POLLIN, 0}};
     std::string* textes[2] = {&texteSortie, &texteErreurs};
     int ouverts = erreurs >= 0 ? 2 : 1;
@@ -109,6 +119,9 @@ Resultat executer(const Scenario& scenario)
             ecrire(donnee / "client.txt", *scenario.clients);
         }
     }
+    if (scenario.preparer) {
+        scenario.preparer(donnee);
+    }
     fs::path entree = dossier / "entree";
     ecrire(entree, scenario.entree);
 
@@ -127,7 +140,8 @@ Resultat executer(const Scenario& scenario)
     close(tubeErreurs[1]);
 
     Resultat resultat;
-    bool fini = recueillir(tubeSortie[0], tubeErreurs[0], resultat.sortie, resultat.erreurs);
+    bool fini = recueillir(tubeSortie[0], tubeErreurs[0], resultat.sortie, resultat.erreurs,
+                           scenario.delai);
     close(tubeSortie[0]);
     close(tubeErreurs[0]);
     if (!fini) {
@@ -144,8 +158,10 @@ Resultat executer(const Scenario& scenario)
     }
     if (fs::is_directory(donnee)) {
         for (const auto& element : fs::directory_iterator(donnee)) {
-            resultat.fichiers[element.path().filename().string()] =
-                element.is_regular_file() ? lire(element.path()) : std::string("<dossier>");
+            std::string& contenu = resultat.fichiers[element.path().filename().string()];
+            contenu = element.is_regular_file() ? lire(element.path())
+                      : element.is_directory()  ? std::string("<dossier>")
+                                                : std::string("<spécial>");
         }
     }
     fs::remove_all(dossier);

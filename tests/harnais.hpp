@@ -3,17 +3,31 @@
 // ce qu'il laisse : sortie, erreurs, statut de fin et fichiers de donnee/.
 #pragma once
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
+
+enum class Sortie {
+    Tube,   // un tube lu jusqu'au bout
+    Pleine, // /dev/full : toute écriture échoue
+};
 
 struct Scenario {
-    std::string entree;
-    std::optional<std::string> articles; // absent : pas de donnee/articles.txt
-    std::optional<std::string> clients;  // absent : pas de donnee/client.txt
-    bool sansDossier = false;            // pas même de dossier donnee/
-    long limiteFichier = -1;             // taille maximale d'un fichier écrit, en octets
-    bool fusionner = false;              // sortie et erreurs dans un seul flux, dans l'ordre
+    std::string entree{};
+    std::optional<std::string> articles{}; // absent : pas de donnee/articles.txt
+    std::optional<std::string> clients{};  // absent : pas de donnee/client.txt
+    bool sansDossier = false;              // pas même de dossier donnee/
+    long limiteFichier = -1;               // taille maximale d'un fichier écrit, en octets
+    bool fusionner = false;                // sortie et erreurs dans un seul flux, dans l'ordre
+    std::vector<std::string> arguments{};  // arguments de la ligne de commande
+    Sortie sortie = Sortie::Tube;
+    // Appelé sur le dossier donnee/ une fois les fichiers posés (liens, files FIFO, droits).
+    std::function<void(const std::filesystem::path&)> preparer{};
+    std::chrono::milliseconds delai = std::chrono::seconds(20); // au-delà, le programme est tué
 };
 
 struct Resultat {

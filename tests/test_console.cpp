@@ -94,3 +94,55 @@ TEST(Flux, LOrdreDuDialogueEstGardeDansUneCaptureCommune)
 }
 
 } // namespace
+
+namespace {
+
+const std::string USAGE =
+    "Usage : magasin [--help | --version]\n"
+    "Caisse en console d'un magasin dont les clients emportent leur commande.\n"
+    "Sans argument, choisit l'interface (responsable ou client) et travaille\n"
+    "sur donnee/articles.txt et donnee/client.txt du dossier courant.\n"
+    "  --help     affiche cette aide et quitte\n"
+    "  --version  affiche la version et quitte\n";
+
+struct CasOptions {
+    std::vector<std::string> arguments;
+    std::string sortie;
+    std::string erreurs;
+    int statut;
+};
+
+void PrintTo(const CasOptions& cas, std::ostream* os)
+{
+    *os << testing::PrintToString(cas.arguments);
+}
+
+class Options : public testing::TestWithParam<CasOptions> {};
+
+// Les deux options répondent sans toucher à donnee/ ; tout autre argument est refusé.
+TEST_P(Options, RepondentSansLancerDeSeance)
+{
+    const CasOptions& cas = GetParam();
+    Resultat r =
+        executer({.entree = "1\n9\n", .articles = "1 1 1 1\n", .arguments = cas.arguments});
+    EXPECT_EQ(r.sortie, cas.sortie);
+    EXPECT_EQ(r.erreurs, cas.erreurs);
+    EXPECT_EQ(r.statut, cas.statut);
+    EXPECT_EQ(r.fichiers, (std::map<std::string, std::string>{{"articles.txt", "1 1 1 1\n"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Options,
+    testing::Values(CasOptions{{"--help"}, USAGE, "", 0},
+                    CasOptions{{"--version"}, "magasin " MAGASIN_VERSION "\n", "", 0},
+                    CasOptions{{"-h"}, "", "magasin : argument inconnu : -h\n" + USAGE, 2},
+                    CasOptions{{"--help", "x"}, "", "magasin : argument inconnu : x\n" + USAGE, 2},
+                    CasOptions{{""}, "", "magasin : argument inconnu : \n" + USAGE, 2}));
+
+TEST(Options, UneAideQuiNePeutPasSEcrireFinitEnEchec)
+{
+    Resultat r = executer({.arguments = {"--help"}, .sortie = Sortie::Pleine});
+    EXPECT_EQ(r.statut, 1);
+}
+
+} // namespace
