@@ -110,24 +110,51 @@ TEST(Accueil, QuestionDuBudget)
                             INVITE_CHARGE + menuClient() + CAISSE);
 }
 
+// Ce qu'affiche l'ajout de l'article 5 × 3 par le client 12 (cagnotte 0) : 100 l, 50 kg.
+const std::string LIGNE_5X3 =
+    "Contenu du panier : 5 \n"
+    "Référence : 5\nQuantité : 3\n"
+    "Récap :\n"
+    "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n"
+    "5   3     2.00        10.00      4.50     6.00           30.00      13.50      1.35\n"
+    "Prix total à payer: 13.50 euros\n"
+    "Cagnotte totale : 1.35 euros\n"
+    "Volume utilise : 30.00 litres\n"
+    "Volume restant : 70.00 litres\n"
+    "Charge Actuelle: 6.00 kg\n"
+    "Charge restante: 44.00 kg\n";
+
+// « 1 » puis « 250 100 » : le budget est 250 et le volume 100, lus sur la même ligne. La
+// ligne 9 × 21 (630 kg, 105 l, 840 €) le montre par ses trois dépassements.
+TEST(Accueil, BudgetEtVolumeSurUneLigne)
+{
+    Resultat r = seance("12\n1\n250 100\n500\n2\n9\n21\n9\n0\n");
+    EXPECT_EQ(r.sortie, debut(2) + NUMERO + QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME +
+                            INVITE_CHARGE + menuClient() + REF + QTE +
+                            "Attention : dépassement de la charge autorisée de 130.00 kg \n"
+                            "dépassement du volume autorisé de 5.00 litres \n"
+                            "dépassement du budget autorisé de 590.00 euros \n\n" +
+                            menuClient() + CAISSE);
+}
+
+// Toute réponse autre que 1 vaut non à la question du budget ; « 12abc » laisse « abc » à la
+// question du volume, qui le refuse.
+TEST(Accueil, AutresReponsesQueUnAuBudget)
+{
+    for (const char* reponse : {"2", "-1", "0"}) {
+        Resultat r = seance("12\n" + std::string(reponse) + "\n100\n50\n9\n0\n");
+        EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + CAISSE) << reponse;
+    }
+    Resultat r = seance("12\n12abc\n100\n50\n9\n0\n");
+    EXPECT_EQ(r.sortie, debut(2) + NUMERO + QUESTION_BUDGET + INVITE_VOLUME +
+                            "ERREUR : Veuillez entrer une taille de coffre valide (en litres) : " +
+                            INVITE_CHARGE + menuClient() + CAISSE);
+}
+
 TEST(Ajout, LigneAccepteeEtSonRecapitulatif)
 {
     Resultat r = seance(OUVERTURE_12 + "2\n5\n3\n9\n0\n");
-    EXPECT_EQ(r.sortie,
-              ACCUEIL + menuClient() + REF + QTE +
-                  "Contenu du panier : 5 \n"
-                  "Référence : 5\nQuantité : 3\n"
-                  "Récap :\n"
-                  "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n"
-                  "5   3     2.00        10.00      4.50     6.00           30.00      13.50      "
-                  "1.35\n"
-                  "Prix total à payer: 13.50 euros\n"
-                  "Cagnotte totale : 1.35 euros\n"
-                  "Volume utilise : 30.00 litres\n"
-                  "Volume restant : 70.00 litres\n"
-                  "Charge Actuelle: 6.00 kg\n"
-                  "Charge restante: 44.00 kg\n" +
-                  menuClient() + CAISSE);
+    EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + REF + QTE + LIGNE_5X3 + menuClient() + CAISSE);
     EXPECT_EQ(r.erreurs, "");
     EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 1.35 0\n");
     EXPECT_EQ(r.fichiers.at("articles.txt"), CATALOGUE);
@@ -277,14 +304,42 @@ TEST(Recapitulatif, PanierVide)
                                 "Charge restante: 50.00 kg\n");
 }
 
-// Les totaux avancent par multiplication-addition fusionnée, arrondie une fois :
+// Les trois totaux avancent par multiplication-addition fusionnée, arrondie une fois :
 // 0,1 puis 4,7 × 77 777 donnent 365 552,00 (deux arrondis donneraient 365 551,97).
 TEST(Recapitulatif, TotauxEnMultiplicationAdditionFusionnee)
 {
-    Resultat r = seance("12\n0\n1000\n1000\n2\n1\n1\n2\n2\n77777\n1\n9\n0\n", REGISTRE,
-                        "1 0.001 0.001 0.1\n2 0.001 0.001 4.7\n");
+    Resultat r = seance("12\n0\n1000000\n1000000\n2\n1\n1\n2\n2\n77777\n1\n9\n0\n", REGISTRE,
+                        "1 0.1 0.1 0.1\n2 4.7 4.7 4.7\n");
     std::string partie = entreMenus(r, 2);
-    EXPECT_NE(partie.find("Prix total à payer: 365552.00 euros\n"), std::string::npos) << partie;
+    EXPECT_NE(partie.find("Prix total à payer: 365552.00 euros\n"
+                          "Cagnotte totale : 36555.20 euros\n"
+                          "Volume utilise : 365552.00 litres\n"
+                          "Volume restant : 634448.00 litres\n"
+                          "Charge Actuelle: 365552.00 kg\n"
+                          "Charge restante: 634448.00 kg\n"),
+              std::string::npos)
+        << partie;
+}
+
+// La dernière ligne du catalogue et du registre se trouve comme la première : accueil,
+// ajout, récapitulatif et déduction du client 41, avec l'article 7.
+TEST(Recapitulatif, DernieresLignesDesTables)
+{
+    Resultat r = seance("41\n0\n100\n50\n2\n7\n1\n1\n9\n1\n3\n", "12 0 0\n41 3.5 2\n",
+                        "5 2 10 4.5\n7 1 60 2.25\n");
+    EXPECT_EQ(entreMenus(r, 1), "Contenu du panier : 7 \n"
+                                "Récap :\n"
+                                "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n"
+                                "7\t 1\t 1.00\t 60.00\t 2.25\t 1.00\t 60.00\t 2.25\n"
+                                "Prix total à payer: 2.25 euros\n"
+                                "Cagnotte totale : 3.72 euros\n"
+                                "Volume utilise : 60.00 litres\n"
+                                "Volume restant : 40.00 litres\n"
+                                "Charge Actuelle: 1.00 kg\n"
+                                "Charge restante: 49.00 kg\n");
+    EXPECT_TRUE(r.sortie.ends_with(QUESTION_DEDUCTION + INVITE_MONTANT +
+                                   "Le montant a été déduit de votre cagnotte.\n" + AU_REVOIR));
+    EXPECT_EQ(r.fichiers.at("client.txt"), "12 0.00 0\n41 0.72 2\n");
 }
 
 const std::string ABSENT_PANIER =
@@ -322,6 +377,17 @@ TEST(Modifications, ChangerUneQuantite)
     EXPECT_NE(recap.find("Charge restante: -34.00 kg\n"), std::string::npos);
     // Les crédits restent ceux des ajouts : 0,45 + 0,90.
     EXPECT_NE(recap.find("Cagnotte totale : 1.35 euros\n"), std::string::npos);
+}
+
+// Une ligne supprimée ne se supprime pas deux fois ; après la réinitialisation, aucune
+// quantité ne se change plus.
+TEST(Modifications, RienNeResteApresSuppressionOuReinitialisation)
+{
+    Resultat r = seance(OUVERTURE_12 + "2\n5\n1\n3\n5\n3\n5\n2\n5\n1\n5\n4\n5\n9\n0\n");
+    EXPECT_EQ(entreMenus(r, 1), SUPPRIMER + "Article supprimé du panier avec succès.\n");
+    EXPECT_EQ(entreMenus(r, 2), SUPPRIMER + ABSENT_PANIER);
+    EXPECT_EQ(entreMenus(r, 4), "Panier réinitialisé avec succès.\n");
+    EXPECT_EQ(entreMenus(r, 5), REF + ABSENT_PANIER);
 }
 
 TEST(Modifications, QuantiteNulleOuNegativeGardeLaLigne)
@@ -384,6 +450,9 @@ const std::string INVALIDE =
 INSTANTIATE_TEST_SUITE_P(
     Table, Caisse,
     testing::Values(CasCaisse{"12 12.5 0\n", "0\n", "", "12 12.50 0\n"},
+                    CasCaisse{"12 12.5 0\n", "2\n1\n", "", "12 12.50 0\n"},
+                    CasCaisse{"12 12.5 0\n", "-1\n1\n", "", "12 12.50 0\n"},
+                    CasCaisse{"12 12.5 0\n", "12abc\n", "", "12 12.50 0\n"},
                     CasCaisse{"12 12.5 0\n", "abc\n", "", "12 12.50 0\n"},
                     CasCaisse{"12 12.5 0\n", "", "", "12 12.50 0\n"},
                     CasCaisse{"12 12.5 0\n", "1\n2.5\n", DEDUIT.c_str(), "12 10.00 0\n"},
@@ -397,30 +466,48 @@ INSTANTIATE_TEST_SUITE_P(
                     CasCaisse{"12 12.5 0\n", "1\n1e999\n", INVALIDE.c_str(), "12 12.50 0\n"},
                     CasCaisse{"12 12.5 0\n", "1\n", INVALIDE.c_str(), "12 12.50 0\n"}));
 
-// La fin de l'entrée après l'accueil abandonne l'opération en cours et passe en caisse ;
-// avant, elle termine la séance sans rien écrire.
-TEST(FinDeLEntree, ApresLAccueilOnPasseEnCaisse)
+// La fin de l'entrée après l'accueil abandonne l'opération en cours et passe en caisse, sa
+// question valant non ; avant, elle termine la séance sans rien écrire ni rien afficher de
+// plus.
+struct CasFin {
+    const char* entree;
+    std::string sortie;
+    std::string registre = REGISTRE; // le registre laissé
+};
+
+void PrintTo(const CasFin& cas, std::ostream* os)
 {
-    Resultat r = seance(OUVERTURE_12 + "2\n5\n3\n2\n5");
-    EXPECT_EQ(r.sortie.substr(r.sortie.size() - (menuClient() + REF + QTE + CAISSE).size()),
-              menuClient() + REF + QTE + CAISSE);
-    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 1.35 0\n");
+    *os << testing::PrintToString(cas.entree);
+}
+
+class FinDeLEntree : public testing::TestWithParam<CasFin> {};
+
+TEST_P(FinDeLEntree, SortieEntiere)
+{
+    const CasFin& cas = GetParam();
+    Resultat r = seance(cas.entree);
+    EXPECT_EQ(r.sortie, cas.sortie);
+    EXPECT_EQ(r.erreurs, "");
     EXPECT_EQ(r.statut, 0);
-
-    r = seance(OUVERTURE_12 + "abc");
-    EXPECT_EQ(r.sortie,
-              ACCUEIL + menuClient() + "ERREUR : Veuillez entrer un choix valide : " + CAISSE);
+    EXPECT_EQ(r.fichiers.at("client.txt"), cas.registre);
 }
 
-TEST(FinDeLEntree, AvantLAccueilRienNEstEcrit)
-{
-    for (const char* entree : {"", "12\n", "12\n1\n", "12\n0\n100\n", "12\n0\n100\n-1\n"}) {
-        Resultat r = seance(entree);
-        EXPECT_EQ(r.sortie.find(QUESTION_DEDUCTION), std::string::npos) << entree;
-        EXPECT_EQ(r.sortie.find("Bonjour"), std::string::npos) << entree;
-        EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", CATALOGUE}, {"client.txt", REGISTRE}}));
-        EXPECT_EQ(r.statut, 0);
-    }
-}
+const std::string REECRIT = "12 0.00 0\n40 0.00 1\n41 3.50 2\n0 12.50 0\n-3 1.00 0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FinDeLEntree,
+    testing::Values(
+        CasFin{"", debut(2) + NUMERO}, CasFin{"12\n", debut(2) + NUMERO + QUESTION_BUDGET},
+        CasFin{"12\n1\n", debut(2) + NUMERO + QUESTION_BUDGET + INVITE_BUDGET},
+        CasFin{"12\n0\n100\n", ACCUEIL},
+        CasFin{"12\n0\n100\n-1\n",
+               ACCUEIL + "ERREUR : Veuillez entrer une charge maximale valide (en kg) : "},
+        CasFin{"12\n0\n100\n50\n2\n", ACCUEIL + menuClient() + REF + CAISSE, REECRIT},
+        CasFin{"12\n0\n100\n50\n2\n5\n3\n2\n5",
+               ACCUEIL + menuClient() + REF + QTE + LIGNE_5X3 + menuClient() + REF + QTE + CAISSE,
+               "12 1.35 0" + REECRIT.substr(9)},
+        CasFin{"12\n0\n100\n50\nabc",
+               ACCUEIL + menuClient() + "ERREUR : Veuillez entrer un choix valide : " + CAISSE,
+               REECRIT}));
 
 } // namespace

@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasEntier{"--5", LECTURE_ECHEC, 0, "--5"}, CasEntier{"- 5", LECTURE_ECHEC, 0, "- 5"},
         CasEntier{"-", LECTURE_ECHEC, 0, "-"}, CasEntier{"2147483648\n", LECTURE_ECHEC, 0, "\n"},
         CasEntier{"-2147483649", LECTURE_ECHEC, 0, ""},
-        CasEntier{"99999999999999999999999 7", LECTURE_ECHEC, 0, " 7"},
+        CasEntier{"-21474836480", LECTURE_ECHEC, 0, ""},
+        CasEntier{"99999999999999999999 7", LECTURE_ECHEC, 0, " 7"},
         CasEntier{"", FIN_ENTREE, 0, ""}, CasEntier{" \n\n\t", FIN_ENTREE, 0, ""}));
 
 struct CasReel {
@@ -123,12 +124,22 @@ INSTANTIATE_TEST_SUITE_P(
         CasReel{"-1e39\n", LECTURE_ECHEC, 0.0F, "\n"}, CasReel{"", FIN_ENTREE, 0.0F, ""},
         CasReel{"\n  \n", FIN_ENTREE, 0.0F, ""}));
 
-TEST(ConversionReel, UnNombreDeplusDeCentVingtHuitCaracteresEstConsommeEtRefuse)
+// La limite de longueur d'un réel, à sa frontière : « 1. » suivi de zéros vaut 1 quelle que
+// soit sa longueur, si bien que seule la limite peut le refuser.
+TEST(ConversionReel, LaLongueurMaximaleEstDeCentVingtHuitCaracteres)
 {
-    Source source(std::string(200, '1') + " 3");
+    std::string limite = "1." + std::string(126, '0');
+    Source accepte(limite + " 3");
     float valeur = 0.0F;
-    EXPECT_EQ(convertirReel(source.flux, valeur), LECTURE_ECHEC);
-    EXPECT_EQ(source.reste(), " 3");
+    EXPECT_EQ(convertirReel(accepte.flux, valeur), LECTURE_OK);
+    EXPECT_EQ(valeur, 1.0F);
+    EXPECT_EQ(accepte.reste(), " 3");
+
+    Source refuse(limite + "0 3");
+    valeur = 0.0F;
+    EXPECT_EQ(convertirReel(refuse.flux, valeur), LECTURE_ECHEC);
+    EXPECT_EQ(valeur, 0.0F);
+    EXPECT_EQ(refuse.reste(), " 3");
 }
 
 } // namespace

@@ -108,48 +108,109 @@ TEST(Fichiers, SansDossierDeDonnees)
     EXPECT_EQ(r.statut, 0);
 }
 
-struct CasLimite {
-    long octets;
-    const char* interface; // entrée de la séance
-    const char* erreur;    // rapport d'échec attendu
-};
+const std::string NUMERO = "Veuillez saisir votre numéro de client : ";
+const std::string LIMITES =
+    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : "
+    "Veuillez saisir la taille disponible du véhicule (en litres) : "
+    "Veuillez saisir la charge maximale autorisée (en kg) : ";
+const std::string CAISSE =
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+const std::string ECHEC_ARTICLES = "\n Problème ouverture ficher\n";
+const std::string ECHEC_CLIENTS = "fopen: File too large\n";
+const std::string SEANCE_RESP = "1\n9\n";
+const std::string SEANCE_CLIENT = "2\n1\n0\n5\n5\n9\n0\n";
 
-void PrintTo(const CasLimite& cas, std::ostream* os)
+// n lignes « <i><suite> », numérotées à partir de 1.
+std::string lignes(int n, const std::string& suite)
 {
-    *os << cas.octets << " octets";
+    std::string texte;
+    for (int i = 1; i <= n; ++i) {
+        texte += std::to_string(i) + suite;
+    }
+    return texte;
 }
 
-class SauvegardeImpossible : public testing::TestWithParam<CasLimite> {};
+// Un fichier lu en partie : un enregistrement, puis 2 000 octets illisibles à garder en .bak.
+const std::string AVEC_RESTE_ARTICLES = "1 1 1 1\n" + std::string(2000, 'y');
+const std::string AVEC_RESTE_CLIENTS = "1 1 0\n" + std::string(2000, 'y');
 
-// Une écriture qui échoue (fichier trop gros) laisse l'ancien fichier tel quel, sans
-// temporaire, et le rapport de ce fichier précède « Au revoir ! ».
+struct CasEchec {
+    const char* nom;
+    std::string entree;
+    std::string articles;
+    std::string clients;
+    long octets; // taille maximale d'un fichier écrit
+    std::string sortie;
+};
+
+void PrintTo(const CasEchec& cas, std::ostream* os)
+{
+    *os << cas.nom;
+}
+
+class SauvegardeImpossible : public testing::TestWithParam<CasEchec> {};
+
+// Chaque écriture ratée laisse l'ancien fichier tel quel, sans temporaire ni copie, et son
+// rapport, dans une capture commune, vient après tout ce qui a été affiché avant lui.
 TEST_P(SauvegardeImpossible, LAncienFichierResteIntact)
 {
-    const CasLimite& cas = GetParam();
-    std::string articles;
-    std::string registre;
-    for (int i = 1; i <= 60; ++i) {
-        articles += std::to_string(i) + " 1 1 1\n";
-        registre += std::to_string(i) + " 1 0\n";
-    }
+    const CasEchec& cas = GetParam();
     Scenario scenario;
-    scenario.entree = cas.interface;
-    scenario.articles = articles;
-    scenario.clients = registre;
+    scenario.entree = cas.entree;
+    scenario.articles = cas.articles;
+    scenario.clients = cas.clients;
     scenario.limiteFichier = cas.octets;
     scenario.fusionner = true;
     Resultat r = executer(scenario);
-    EXPECT_TRUE(r.sortie.ends_with(std::string(cas.erreur) + "Au revoir !\n")) << r.sortie;
-    EXPECT_EQ(r.sortie.find("Sauvegarde des"), std::string::npos);
-    EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", articles}, {"client.txt", registre}}));
+    EXPECT_EQ(r.sortie, cas.sortie);
+    EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", cas.articles}, {"client.txt", cas.clients}}));
     EXPECT_EQ(r.statut, 1);
 }
 
+std::string illisible(const char* fichier)
+{
+    return std::string("Attention : données illisibles dans donnee/") + fichier +
+           " après 1 enregistrements ; la suite du fichier est ignorée.\n";
+}
+
+// Les lignes courtes tiennent dans le tampon d'écriture : rien ne s'écrit avant la fin. Les
+// longues (plus de 4 Kio en tout) le débordent : l'écriture échoue en route. Un reste
+// illisible oblige à une copie .bak, plus grande que la limite.
 INSTANTIATE_TEST_SUITE_P(
     Table, SauvegardeImpossible,
-    testing::Values(CasLimite{0, "1\n9\n", "\n Problème ouverture ficher\n"},
-                    CasLimite{1000, "1\n9\n", "\n Problème ouverture ficher\n"},
-                    CasLimite{0, "2\n1\n0\n5\n5\n9\n0\n", "fopen: File too large\n"},
-                    CasLimite{300, "2\n1\n0\n5\n5\n9\n0\n", "fopen: File too large\n"}));
+    testing::Values(
+        CasEchec{"CatalogueRienNeSEcrit", SEANCE_RESP, lignes(60, " 1 1 1\n"), "", 0,
+                 debut(1) + menuResp() + ECHEC_ARTICLES + "Au revoir !\n"},
+        CasEchec{"CatalogueCoupeEnRoute", SEANCE_RESP, lignes(100, " 12345678 12345678 12345678\n"),
+                 "", 1000, debut(1) + menuResp() + ECHEC_ARTICLES + "Au revoir !\n"},
+        CasEchec{"CatalogueSansCopiePossible", SEANCE_RESP, AVEC_RESTE_ARTICLES, "", 1000,
+                 debut(1) + illisible("articles.txt") + menuResp() + ECHEC_ARTICLES +
+                     "Au revoir !\n"},
+        CasEchec{"RegistreRienNeSEcrit", SEANCE_CLIENT, "", lignes(60, " 1 0\n"), 0,
+                 debut(2) + NUMERO + LIMITES + menuClient() + CAISSE + ECHEC_CLIENTS +
+                     "Au revoir !\n"},
+        CasEchec{"RegistreCoupeEnRoute", SEANCE_CLIENT, "", lignes(100, " 1e30 0\n"), 1000,
+                 debut(2) + NUMERO + LIMITES + menuClient() + CAISSE + ECHEC_CLIENTS +
+                     "Au revoir !\n"},
+        CasEchec{"RegistreSansCopiePossible", SEANCE_CLIENT, "", AVEC_RESTE_CLIENTS, 1000,
+                 debut(2) + illisible("client.txt") + NUMERO + LIMITES + menuClient() + CAISSE +
+                     ECHEC_CLIENTS + "Au revoir !\n"}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+// Le rapport donne la raison de la sauvegarde, même quand la sortie standard échoue aussi :
+// la confirmation de la déduction, encore en tampon, échoue en étant vidée juste avant lui.
+TEST(Fichiers, LaRaisonDeLEchecSurvitAUneSortieQuiEchoue)
+{
+    Scenario scenario;
+    scenario.entree = "2\n1\n0\n5\n5\n9\n1\n0\n";
+    scenario.articles = "";
+    scenario.clients = "1 1 0\n";
+    scenario.limiteFichier = 0;
+    scenario.sortie = Sortie::Pleine;
+    Resultat r = executer(scenario);
+    EXPECT_EQ(r.erreurs, ECHEC_CLIENTS);
+    EXPECT_EQ(r.fichiers.at("client.txt"), "1 1 0\n");
+    EXPECT_EQ(r.statut, 1);
+}
 
 } // namespace

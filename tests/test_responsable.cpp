@@ -154,6 +154,33 @@ TEST(Catalogue, CataloguePlein)
     EXPECT_EQ(r.fichiers.at("articles.txt"), reecrit);
 }
 
+// À 99 articles, le centième entre ; le cent-unième est refusé.
+TEST(Catalogue, LeCentiemeArticleEntre)
+{
+    Resultat r = seance("5\n100\n1\n1\n1\n5\n101\n1\n1\n1\n9\n", numerotes(99, " 1 1 1\n"));
+    EXPECT_EQ(r.erreurs, "Tableau plein !");
+    std::string reecrit;
+    for (int i = 1; i <= 100; ++i) {
+        reecrit += "\t " + std::to_string(i) + "\t  1.00\t 1.00\t 1.00\n";
+    }
+    EXPECT_EQ(r.fichiers.at("articles.txt"), reecrit);
+}
+
+// Sans fichiers de données, les tables partent vides et ce qui est ajouté est enregistré.
+TEST(Catalogue, FichiersAbsentsPuisCrees)
+{
+    Scenario scenario;
+    scenario.entree = "1\n5\n3\n1\n2\n4\n8\n9\n1\n4\n9\n";
+    Resultat r = executer(scenario);
+    EXPECT_EQ(r.erreurs, "fopen: No such file or directory\nfopen: No such file or directory\n");
+    EXPECT_EQ(apresMenu(r, 2), LISTE_ARTICLES + "\t 3\t  1.00\t  2.00\t  4.00\n\n");
+    EXPECT_EQ(apresMenu(r, 3), "\t Liste des clients\n" + ENTETE_CLIENTS +
+                                   "\t 9\t\t 0.00\t\t 0\n\n\t Fin de la liste !\n");
+    EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", "\t 3\t  1.00\t 2.00\t 4.00\n"},
+                                    {"client.txt", "9 0.00 0\n"}}));
+    EXPECT_EQ(r.statut, 0);
+}
+
 TEST(Catalogue, SupprimerUnArticle)
 {
     // 4 figure deux fois : la suppression prend la première ligne, puis la seconde ; 7
@@ -225,6 +252,18 @@ TEST(Inscription, NumeroDejaInscritEtRegistrePlein)
     EXPECT_EQ(r.fichiers.at("client.txt"), plein);
 }
 
+// À 99 clients, le centième s'inscrit ; le cent-unième est refusé.
+TEST(Inscription, LeCentiemeClientSInscrit)
+{
+    Resultat r = seance("8\n100\n8\n101\n9\n", CATALOGUE, numerotes(99, " 0 0\n"));
+    EXPECT_EQ(r.erreurs, "Tableau plein !");
+    std::string reecrit;
+    for (int i = 1; i <= 100; ++i) {
+        reecrit += std::to_string(i) + " 0.00 0\n";
+    }
+    EXPECT_EQ(r.fichiers.at("client.txt"), reecrit);
+}
+
 // Le client inscrit par le responsable peut ouvrir une séance client ensuite.
 TEST(Inscription, LeClientInscritPeutFaireSesCourses)
 {
@@ -250,16 +289,21 @@ TEST(Inscription, LesDeuxSauvegardesEchouent)
     EXPECT_EQ(r.erreurs, "\n Problème ouverture ficher\nfopen: File too large\n");
     EXPECT_TRUE(r.sortie.ends_with(menuResp() + "Au revoir !\n"));
     EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", CATALOGUE}, {"client.txt", REGISTRE}}));
+    EXPECT_EQ(r.statut, 1);
 }
 
 // La fin de l'entrée abandonne l'opération en cours, puis la séance se termine comme au
 // choix 9.
 TEST(FinDeLEntree, OperationAbandonneePuisSortie)
 {
-    for (const char* entree : {"5\n12\n1.5\n2", "7\n4\n1\n1\n", "8\n", "6\n", "2\n", "3\n", ""}) {
+    for (auto [entree, invites] :
+         {std::pair{"5\n12\n1.5\n2", AJOUT}, std::pair{"7\n4\n1\n1\n", MODIFICATION},
+          std::pair{"8\n", NOUVEAU_CLIENT}, std::pair{"6\n", SUPPRESSION},
+          std::pair{"2\n", CHERCHER_ARTICLE}, std::pair{"3\n", CHERCHER_CLIENT},
+          std::pair{"", std::string()}}) {
         Resultat r = seance(entree);
-        EXPECT_TRUE(r.sortie.ends_with("Sauvegarde des articles effectuée.\nAu revoir !\n"))
-            << entree;
+        EXPECT_EQ(r.sortie, debut(1) + menuResp() + invites + quitterResp()) << entree;
+        EXPECT_EQ(r.erreurs, "");
         EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", CATALOGUE}, {"client.txt", REGISTRE}}))
             << entree;
         EXPECT_EQ(r.statut, 0);

@@ -132,6 +132,23 @@ TEST_F(Stockage, LesSautsDeLigneNeComptentPasALaLecture)
     EXPECT_EQ(c.etat[1], 1);
 }
 
+// Un fichier aux fins de ligne CRLF se lit comme le même fichier en LF : tout est chargé,
+// rien n'est signalé ni gardé en .bak.
+TEST_F(Stockage, FinsDeLigneCrlfCommeLf)
+{
+    ecrire(CHEMIN_ARTICLES, "7 1.5 2 3\r\n8 0.25 1 4\r\n");
+    ecrire(CHEMIN_CLIENTS, "12 3.5 0\r\n40 0 1\r\n");
+    testing::internal::CaptureStderr();
+    a.nb = chargerArticles();
+    c.nb = chargerClients();
+    ASSERT_EQ(sauverArticles(), 0);
+    ASSERT_EQ(sauverClients(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(lire(CHEMIN_ARTICLES), "\t 7\t  1.50\t 2.00\t 3.00\n\t 8\t  0.25\t 1.00\t 4.00\n");
+    EXPECT_EQ(lire(CHEMIN_CLIENTS), "12 3.50 0\n40 0.00 1\n");
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt"}));
+}
+
 TEST_F(Stockage, ZeroArticleSeChargeEtSeSauvegardeVide)
 {
     ecrire(CHEMIN_ARTICLES, " \n\n");
