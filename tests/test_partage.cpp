@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -216,6 +217,91 @@ TEST_F(Partage, ResponsablesQuiSauvegardentEnsemble)
         EXPECT_EQ(noms(),
                   (std::vector<std::string>{"articles.txt", "articles.txt.bak", "client.txt"}));
     }
+}
+
+// Une exécution tenue à son invite pendant qu'une autre change le fichier, puis lâchée.
+class Rencontre : public Partage {
+  protected:
+    Issue lacherApres(const Seance& tenue, const std::function<void()>& pendant)
+    {
+        Processus p = lancer(dossier);
+        ecrire(p, tenue.avant);
+        EXPECT_TRUE(attendre(p, tenue.invite, tenue.fois)) << p.recu;
+        pendant();
+        ecrire(p, tenue.lacher);
+        int statut = finir(p);
+        return {statut, p.recu, p.erreursRecues};
+    }
+
+    // Une exécution entière, sans attente.
+    Issue executer(const std::string& entree)
+    {
+        Processus p = lancer(dossier);
+        ecrire(p, entree);
+        int statut = finir(p);
+        return {statut, p.recu, p.erreursRecues};
+    }
+};
+
+// Un numéro inscrit ailleurs pendant la séance n'est pas ajouté deux fois ; un registre
+// devenu plein laisse dehors, nommés un à un, les clients qui n'y tiennent plus.
+TEST_F(Rencontre, InscriptionsQuiNeTrouventPasPlace)
+{
+    poser("articles.txt", CATALOGUE);
+    poser("client.txt", registre({{1, 0}}));
+    Seance inscrit50 = {"1\n8\n50\n", MENU, 2, "9\n"};
+    Issue i = lacherApres(inscrit50, [&] { EXPECT_EQ(executer("1\n8\n50\n9\n").statut, 0); });
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(i.erreurs, "Client 50 déjà inscrit entre-temps : il n'est pas inscrit deux fois.\n");
+    EXPECT_TRUE(i.sortie.ends_with("Sauvegarde des clients effectuée.\nAu revoir !\n"));
+    EXPECT_EQ(contenu("client.txt"), registre({{1, 0}, {50, 0}}));
+
+    std::vector<std::pair<int, double>> lignes;
+    for (int n = 1; n <= 98; ++n) {
+        lignes.push_back({n, 0});
+    }
+    poser("client.txt", registre(lignes));
+    Seance deux = {"1\n8\n200\n8\n201\n", MENU, 3, "9\n"};
+    i = lacherApres(deux, [&] { EXPECT_EQ(executer("1\n8\n300\n8\n301\n9\n").statut, 0); });
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, "Registre plein : le client 200 n'a pas pu être enregistré.\n"
+                         "Registre plein : le client 201 n'a pas pu être enregistré.\n");
+    lignes.push_back({300, 0});
+    lignes.push_back({301, 0});
+    EXPECT_EQ(contenu("client.txt"), registre(lignes));
+}
+
+// La caisse porte le changement de la séance sur la cagnotte telle qu'elle est : un client
+// dont la cagnotte a changé entre-temps garde ce changement, un client disparu du fichier y
+// revient avec sa ligne.
+TEST_F(Rencontre, LaCaisseFusionneAvecLeRegistreActuel)
+{
+    poser("articles.txt", CATALOGUE);
+    poser("client.txt", registre({{1, 0}, {5, 2}}));
+    Issue i = lacherApres(kiosque(1), [&] { poser("client.txt", registre({{1, 10}, {5, 2}})); });
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(contenu("client.txt"), registre({{1, 13}, {5, 2}}));
+
+    i = lacherApres(kiosque(5), [&] { poser("client.txt", registre({{1, 13}})); });
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(contenu("client.txt"), registre({{1, 13}, {5, 5}}));
+}
+
+// Un fichier devenu illisible depuis le chargement n'est jamais écrasé : la sauvegarde
+// échoue avec son rapport.
+TEST_F(Rencontre, UnFichierDevenuIllisibleNEstPasEcrase)
+{
+    poser("articles.txt", CATALOGUE);
+    poser("client.txt", registre({{1, 0}}));
+    Seance responsable = {"1\n", MENU, 1, "9\n"};
+    Issue i = lacherApres(responsable, [&] {
+        fs::remove(dossier / "donnee" / "articles.txt");
+        fs::create_directories(dossier / "donnee" / "articles.txt" / "dedans");
+    });
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, "\n Problème ouverture ficher\n");
+    EXPECT_TRUE(i.sortie.ends_with(MENU + "Au revoir !\n"));
+    EXPECT_TRUE(fs::is_directory(dossier / "donnee" / "articles.txt" / "dedans"));
 }
 
 } // namespace

@@ -141,17 +141,23 @@ TEST(Catalogue, AjouterUnArticle)
     EXPECT_EQ(r.fichiers.at("client.txt"), REGISTRE);
 }
 
+// Les articles 1 à 100, de valeurs 1, tels que le programme les écrit.
+std::string centArticlesReecrits()
+{
+    std::string texte;
+    for (int i = 1; i <= 100; ++i) {
+        texte += "\t " + std::to_string(i) + "\t  1.00\t 1.00\t 1.00\n";
+    }
+    return texte;
+}
+
 TEST(Catalogue, CataloguePlein)
 {
     std::string plein = numerotes(100, " 1 1 1\n");
     Resultat r = seance("5\n101\n1\n1\n1\n9\n", plein);
     EXPECT_EQ(apresMenu(r, 0), AJOUT);
     EXPECT_EQ(r.erreurs, "Tableau plein !");
-    std::string reecrit;
-    for (int i = 1; i <= 100; ++i) {
-        reecrit += "\t " + std::to_string(i) + "\t  1.00\t 1.00\t 1.00\n";
-    }
-    EXPECT_EQ(r.fichiers.at("articles.txt"), reecrit);
+    EXPECT_EQ(r.fichiers.at("articles.txt"), centArticlesReecrits());
 }
 
 // À 99 articles, le centième entre ; le cent-unième est refusé.
@@ -159,11 +165,7 @@ TEST(Catalogue, LeCentiemeArticleEntre)
 {
     Resultat r = seance("5\n100\n1\n1\n1\n5\n101\n1\n1\n1\n9\n", numerotes(99, " 1 1 1\n"));
     EXPECT_EQ(r.erreurs, "Tableau plein !");
-    std::string reecrit;
-    for (int i = 1; i <= 100; ++i) {
-        reecrit += "\t " + std::to_string(i) + "\t  1.00\t 1.00\t 1.00\n";
-    }
-    EXPECT_EQ(r.fichiers.at("articles.txt"), reecrit);
+    EXPECT_EQ(r.fichiers.at("articles.txt"), centArticlesReecrits());
 }
 
 // Sans fichiers de données, les tables partent vides et ce qui est ajouté est enregistré.

@@ -301,6 +301,21 @@ TEST_F(Stockage, UnDossierALaPlaceDuFichierNEstJamaisRemplace)
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt"}));
 }
 
+// Un fichier présent qui ne s'ouvre pas (ici un lien qui boucle) n'est jamais écrasé.
+TEST_F(Stockage, UnFichierQuiNeSOuvrePasNEstJamaisEcrase)
+{
+    fs::create_symlink("client.txt", CHEMIN_CLIENTS);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(chargerClients(), -1);
+    c.nb = 1;
+    EXPECT_EQ(sauverClients(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "fopen: Too many levels of symbolic links\n"
+              "fopen: Too many levels of symbolic links\n");
+    EXPECT_EQ(fs::read_symlink(CHEMIN_CLIENTS), "client.txt");
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"client.txt"}));
+}
+
 // Les temporaires d'exécutions tuées disparaissent à la sauvegarde suivante sans rien
 // laisser passer dans le fichier ; ce qui leur ressemble sans en être reste.
 TEST_F(Stockage, LesTemporairesLaissesSontEffacesSansFuir)
