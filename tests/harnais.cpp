@@ -1,165 +1,41 @@
 #include "harnais.hpp"
+#include "processus.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace fs = std::filesystem;
-
-namespace {
-
-void ecrire(const fs::path& chemin, const std::string& contenu)
-{
-    std::ofstream flux(chemin, std::ios::binary);
-    flux << contenu;
-}
-
-std::string lire(const fs::path& chemin)
-{
-    std::ifstream flux(chemin, std::ios::binary);
-    std::ostringstream tout;
-    tout << flux.rdbuf();
-    return tout.str();
-}
-
-[[noreturn]] void lancerEnfant(const Scenario& scenario, const fs::path& dossier,
-                               const fs::path& entree, int sortie, int erreurs)
-{
-    if (chdir(dossier.c_str()) != 0) {
-        _exit(126);
-    }
-    int fdEntree = open(entree.c_str(), O_RDONLY);
-    if (fdEntree < 0 || dup2(fdEntree, 0) < 0 || dup2(sortie, 1) < 0 || dup2(erreurs, 2) < 0) {
-        _exit(126);
-    }
-    if (scenario.sortie == Sortie::Pleine) {
-        int plein = open("/dev/full", O_WRONLY);
-        if (plein < 0 || dup2(plein, 1) < 0) {
-            _exit(126);
-        }
-    }
-    if (scenario.limiteFichier >= 0) {
-        rlimit limite{};
-        limite.rlim_cur = static_cast<rlim_t>(scenario.limiteFichier);
-        limite.rlim_max = static_cast<rlim_t>(scenario.limiteFichier);
-        setrlimit(RLIMIT_FSIZE, &limite);
-    }
-    std::vector<char*> arguments;
-    arguments.push_back(const_cast<char*>("magasin"));
-    for (const std::string& argument : scenario.arguments) {
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    }
-    arguments.push_back(nullptr);
-    execv(MAGASIN_EXECUTABLE, arguments.data());
-    _exit(127);
-}
-
-// Lit les deux tubes jusqu'à ce que l'enfant les ferme ; faux si le délai est dépassé.
-bool recueillir(int sortie, int erreurs, std::string& texteSortie, std::string& texteErreurs,
-                std::chrono::milliseconds delai)
-{
-    auto limite = std::chrono::steady_clock::now() + delai;
-    pollfd fds[2] = {{sortie, POLLIN, 0}, {erreurs, POLLIN, 0}};
-    std::string* textes[2] = {&texteSortie, &texteErreurs};
-    int ouverts = erreurs >= 0 ? 2 : 1;
-    while (ouverts > 0) {
-        auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
-            limite - std::chrono::steady_clock::now());
-        if (reste.count() <= 0) {
-            return false;
-        }
-        int pret = poll(fds, erreurs >= 0 ? 2 : 1, static_cast<int>(reste.count()));
-        if (pret < 0 && errno == EINTR) {
-            continue;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            char bloc[4096];
-            ssize_t n = read(fds[i].fd, bloc, sizeof bloc);
-            if (n > 0) {
-                textes[i]->append(bloc, static_cast<std::size_t>(n));
-            } else {
-                fds[i].fd = -1;
-                --ouverts;
-            }
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 Resultat executer(const Scenario& scenario)
 {
-    char modele[] = "/tmp/magasin-essai-XXXXXX";
-    const char* cree = mkdtemp(modele);
-    EXPECT_NE(cree, nullptr);
-    fs::path dossier = cree;
+    fs::path dossier = nouveauDossier();
+    EXPECT_FALSE(dossier.empty());
     fs::path donnee = dossier / "donnee";
-    if (!scenario.sansDossier) {
-        fs::create_directory(donnee);
+    if (scenario.sansDossier) {
+        fs::remove(donnee);
+    } else {
         if (scenario.articles) {
-            ecrire(donnee / "articles.txt", *scenario.articles);
+            ecrireFichier(donnee / "articles.txt", *scenario.articles);
         }
         if (scenario.clients) {
-            ecrire(donnee / "client.txt", *scenario.clients);
+            ecrireFichier(donnee / "client.txt", *scenario.clients);
+        }
+        if (scenario.preparer) {
+            scenario.preparer(donnee);
         }
     }
-    if (scenario.preparer) {
-        scenario.preparer(donnee);
-    }
-    fs::path entree = dossier / "entree";
-    ecrire(entree, scenario.entree);
-
-    int tubeSortie[2];
-    int tubeErreurs[2];
-    EXPECT_EQ(pipe(tubeSortie), 0);
-    EXPECT_EQ(pipe(tubeErreurs), 0);
-    pid_t enfant = fork();
-    if (enfant == 0) {
-        close(tubeSortie[0]);
-        close(tubeErreurs[0]);
-        int erreurs = scenario.fusionner ? tubeSortie[1] : tubeErreurs[1];
-        lancerEnfant(scenario, dossier, entree, tubeSortie[1], erreurs);
-    }
-    close(tubeSortie[1]);
-    close(tubeErreurs[1]);
-
+    Processus p = lancer(dossier, {.fusionner = scenario.fusionner,
+                                   .sortiePleine = scenario.sortie == Sortie::Pleine,
+                                   .limiteFichier = scenario.limiteFichier,
+                                   .arguments = scenario.arguments});
+    ecrire(p, scenario.entree); // un programme déjà fini n'a pas à tout lire
     Resultat resultat;
-    bool fini = recueillir(tubeSortie[0], tubeErreurs[0], resultat.sortie, resultat.erreurs,
-                           scenario.delai);
-    close(tubeSortie[0]);
-    close(tubeErreurs[0]);
-    if (!fini) {
-        kill(enfant, SIGKILL);
-    }
-    int etat = 0;
-    waitpid(enfant, &etat, 0);
-    if (!fini) {
-        resultat.statut = -1;
-    } else if (WIFEXITED(etat)) {
-        resultat.statut = WEXITSTATUS(etat);
-    } else if (WIFSIGNALED(etat)) {
-        resultat.statut = 128 + WTERMSIG(etat);
-    }
+    resultat.statut = finir(p, scenario.delai);
+    resultat.sortie = p.recu;
+    resultat.erreurs = p.erreursRecues;
     if (fs::is_directory(donnee)) {
         for (const auto& element : fs::directory_iterator(donnee)) {
             std::string& contenu = resultat.fichiers[element.path().filename().string()];
-            contenu = element.is_regular_file() ? lire(element.path())
+            contenu = element.is_regular_file() ? lireFichier(element.path())
                       : element.is_directory()  ? std::string("<dossier>")
                                                 : std::string("<spécial>");
         }

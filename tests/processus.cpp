@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,31 +60,57 @@ std::size_t compter(const std::string& texte, const std::string& motif)
 
 } // namespace
 
-Processus lancer(const fs::path& dossier, Options options)
+namespace {
+
+// Dans l'enfant : branche les tubes et les options, puis devient le programme.
+[[noreturn]] void devenirMagasin(const fs::path& dossier, const Options& options, int entree,
+                                 int sortie, int erreurs)
+{
+    dup2(entree, 0);
+    dup2(sortie, 1);
+    dup2(options.fusionner ? sortie : erreurs, 2);
+    if (options.sortiePleine) {
+        int plein = open("/dev/full", O_WRONLY);
+        if (plein < 0 || dup2(plein, 1) < 0) {
+            _exit(126);
+        }
+    }
+    if (options.limiteFichier >= 0) {
+        rlimit limite{};
+        limite.rlim_cur = static_cast<rlim_t>(options.limiteFichier);
+        limite.rlim_max = static_cast<rlim_t>(options.limiteFichier);
+        setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGHUP, options.hupIgnore ? SIG_IGN : SIG_DFL);
+    std::vector<char*> arguments;
+    arguments.push_back(const_cast<char*>("magasin"));
+    for (const std::string& argument : options.arguments) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    if (chdir(dossier.c_str()) == 0) {
+        execv(MAGASIN_EXECUTABLE, arguments.data());
+    }
+    _exit(127);
+}
+
+} // namespace
+
+Processus lancer(const fs::path& dossier, const Options& options)
 {
     std::signal(SIGPIPE, SIG_IGN);
     int versEnfant[2];
     int sortie[2];
     int erreurs[2];
     Processus p;
-    if (pipe(versEnfant) != 0 || pipe(sortie) != 0 || pipe(erreurs) != 0) {
+    if (pipe2(versEnfant, O_CLOEXEC) != 0 || pipe2(sortie, O_CLOEXEC) != 0 ||
+        pipe2(erreurs, O_CLOEXEC) != 0) {
         return p;
     }
     p.pid = fork();
     if (p.pid == 0) {
-        dup2(versEnfant[0], 0);
-        dup2(sortie[1], 1);
-        dup2(erreurs[1], 2);
-        for (int fd :
-             {versEnfant[0], versEnfant[1], sortie[0], sortie[1], erreurs[0], erreurs[1]}) {
-            close(fd);
-        }
-        std::signal(SIGPIPE, SIG_DFL);
-        std::signal(SIGHUP, options.hupIgnore ? SIG_IGN : SIG_DFL);
-        if (chdir(dossier.c_str()) == 0) {
-            execl(MAGASIN_EXECUTABLE, "magasin", static_cast<char*>(nullptr));
-        }
-        _exit(127);
+        devenirMagasin(dossier, options, versEnfant[0], sortie[1], erreurs[1]);
     }
     close(versEnfant[0]);
     close(sortie[1]);
@@ -110,19 +138,21 @@ void fermerEntree(Processus& p)
 bool attendre(Processus& p, const std::string& texte, int fois)
 {
     auto limite = std::chrono::steady_clock::now() + DELAI_PROCESSUS;
-    while (!(p.recu.ends_with(texte) && compter(p.recu, texte) >= static_cast<std::size_t>(fois))) {
+    while (!(p.recu.size() > p.vu && p.recu.ends_with(texte) &&
+             compter(p.recu, texte) >= static_cast<std::size_t>(fois))) {
         if (restant(limite) == 0 || p.sortie < 0) {
             return false;
         }
         recevoir(p, restant(limite));
     }
+    p.vu = p.recu.size();
     return true;
 }
 
-int finir(Processus& p)
+int finir(Processus& p, std::chrono::milliseconds delai)
 {
     fermerEntree(p);
-    auto limite = std::chrono::steady_clock::now() + DELAI_PROCESSUS;
+    auto limite = std::chrono::steady_clock::now() + delai;
     while ((p.sortie >= 0 || p.erreurs >= 0) && restant(limite) > 0) {
         recevoir(p, restant(limite));
     }

@@ -7,37 +7,44 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
 struct Processus {
     pid_t pid = -1;
-    int entree = -1;  // l'entrée standard du programme
-    int sortie = -1;  // sa sortie standard
-    int erreurs = -1; // sa sortie d'erreur
-    std::string recu; // sortie standard reçue jusqu'ici
+    int entree = -1;    // l'entrée standard du programme
+    int sortie = -1;    // sa sortie standard
+    int erreurs = -1;   // sa sortie d'erreur
+    std::string recu;   // sortie standard reçue jusqu'ici
+    std::size_t vu = 0; // ce que la dernière attente réussie en a déjà lu
     std::string erreursRecues;
 };
 
 struct Options {
-    bool hupIgnore = false; // SIGHUP ignoré au lancement, comme sous nohup
+    bool hupIgnore = false;               // SIGHUP ignoré au lancement, comme sous nohup
+    bool fusionner = false;               // la sortie d'erreur dans le tube de la sortie
+    bool sortiePleine = false;            // la sortie standard sur /dev/full
+    long limiteFichier = -1;              // taille maximale d'un fichier écrit, en octets
+    std::vector<std::string> arguments{}; // arguments de la ligne de commande
 };
 
 constexpr auto DELAI_PROCESSUS = std::chrono::seconds(10);
 
-Processus lancer(const std::filesystem::path& dossier, Options options = {});
+Processus lancer(const std::filesystem::path& dossier, const Options& options = {});
 
 // Écrit texte sur l'entrée du programme ; faux si c'est impossible.
 bool ecrire(Processus& p, const std::string& texte);
 void fermerEntree(Processus& p);
 
-// Attend que la sortie reçue contienne fois fois texte et se termine par lui ; faux si le
-// délai passe ou si la sortie se ferme avant.
+// Attend que la sortie reçue contienne fois fois texte et se termine par lui, après du
+// nouveau depuis la dernière attente réussie ; faux si le délai passe ou si la sortie se
+// ferme avant.
 bool attendre(Processus& p, const std::string& texte, int fois = 1);
 
 // Ferme l'entrée, lit tout ce qui reste et attend la fin. Rend le code de fin, 128 + n pour
 // un signal n, ou -1 si le délai passe (le programme est alors tué).
-int finir(Processus& p);
+int finir(Processus& p, std::chrono::milliseconds delai = DELAI_PROCESSUS);
 
 // Tue le programme sans attendre (il ne doit plus rien écrire).
 void tuer(Processus& p);

@@ -1,129 +1,54 @@
 // Séances conduites par un autre processus à travers des tubes, sans terminal : chaque
 // réponse n'est envoyée qu'une fois l'invite affichée, ce qui échoue si une invite reste
 // dans un tampon pendant que le programme attend.
+#include "processus.hpp"
+
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int DELAI_MS = 5000;
-
 class Conduite : public testing::Test {
   protected:
     void SetUp() override
     {
-        std::signal(SIGPIPE, SIG_IGN);
-        char modele[] = "/tmp/magasin-conduite-XXXXXX";
-        ASSERT_NE(mkdtemp(modele), nullptr);
-        dossier = modele;
+        dossier = nouveauDossier();
+        fs::remove(dossier / "donnee");
         fs::copy(fs::path(MAGASIN_EXEMPLE), dossier / "donnee");
-        int versEnfant[2];
-        int depuisEnfant[2];
-        ASSERT_EQ(pipe(versEnfant), 0);
-        ASSERT_EQ(pipe(depuisEnfant), 0);
-        enfant = fork();
-        if (enfant == 0) {
-            dup2(versEnfant[0], 0);
-            dup2(depuisEnfant[1], 1);
-            dup2(depuisEnfant[1], 2);
-            close(versEnfant[1]);
-            close(depuisEnfant[0]);
-            if (chdir(dossier.c_str()) == 0) {
-                execl(MAGASIN_EXECUTABLE, "magasin", static_cast<char*>(nullptr));
-            }
-            _exit(127);
-        }
-        close(versEnfant[0]);
-        close(depuisEnfant[1]);
-        entree = versEnfant[1];
-        sortie = depuisEnfant[0];
+        p = lancer(dossier);
     }
 
     void TearDown() override
     {
-        if (entree >= 0) {
-            close(entree);
-        }
-        close(sortie);
-        if (enfant > 0) {
-            kill(enfant, SIGKILL);
-            waitpid(enfant, nullptr, 0);
+        if (p.pid > 0) {
+            tuer(p);
         }
         fs::remove_all(dossier);
     }
 
-    // Lit la sortie jusqu'à ce que tout ce qui est arrivé se termine par invite ; faux si
-    // rien de tel n'arrive dans le délai (le programme attend sans l'avoir montrée).
-    bool attendre(const std::string& invite)
-    {
-        auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
-        while (!recu.ends_with(invite)) {
-            auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
-                limite - std::chrono::steady_clock::now());
-            pollfd fd{sortie, POLLIN, 0};
-            if (reste.count() <= 0 || poll(&fd, 1, static_cast<int>(reste.count())) <= 0) {
-                return false;
-            }
-            char bloc[4096];
-            ssize_t n = read(sortie, bloc, sizeof bloc);
-            if (n <= 0) {
-                return false;
-            }
-            recu.append(bloc, static_cast<std::size_t>(n));
-        }
-        historique += recu;
-        recu.clear();
-        return true;
-    }
-
+    // Attend l'invite, puis seulement répond : une invite restée en tampon pendant que le
+    // programme attend fait échouer le test.
     void echanger(const std::string& invite, const std::string& reponse)
     {
         if (HasFatalFailure()) {
             return; // la conversation est déjà rompue
         }
-        ASSERT_TRUE(attendre(invite)) << "invite attendue : " << invite << "\nreçu : " << recu;
-        std::string ligne = reponse + "\n";
-        ASSERT_EQ(write(entree, ligne.data(), ligne.size()), static_cast<ssize_t>(ligne.size()));
+        ASSERT_TRUE(attendre(p, invite)) << "invite attendue : " << invite << "\nreçu : " << p.recu;
+        ASSERT_TRUE(ecrire(p, reponse + "\n"));
     }
 
-    // Ferme l'entrée après la dernière invite et attend la fin du programme.
+    // Ferme l'entrée après la dernière ligne attendue et attend la fin du programme.
     int terminer(const std::string& derniereLigne)
     {
-        EXPECT_TRUE(attendre(derniereLigne)) << recu;
-        close(entree);
-        entree = -1;
-        int etat = 0;
-        waitpid(enfant, &etat, 0);
-        enfant = -1;
-        return WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
+        EXPECT_TRUE(attendre(p, derniereLigne)) << p.recu;
+        return finir(p);
     }
 
-    std::string lire(const char* nom)
-    {
-        std::ifstream flux(dossier / "donnee" / nom);
-        std::ostringstream tout;
-        tout << flux.rdbuf();
-        return tout.str();
-    }
+    std::string lire(const char* nom) { return lireFichier(dossier / "donnee" / nom); }
 
     fs::path dossier;
-    pid_t enfant = -1;
-    int entree = -1;
-    int sortie = -1;
-    std::string recu;
-    std::string historique;
+    Processus p;
 };
 
 const std::string CHOIX = "Vous choisissez l'interface n°: ";
@@ -157,7 +82,7 @@ TEST_F(Conduite, SeanceClientComplete)
              "1");
     echanger("Entrez le montant à déduire de votre cagnotte : ", "5");
     EXPECT_EQ(terminer("Le montant a été déduit de votre cagnotte.\nAu revoir !\n"), 0);
-    EXPECT_NE(historique.find("Contenu du panier : 109 \n"), std::string::npos);
+    EXPECT_NE(p.recu.find("Contenu du panier : 109 \n"), std::string::npos);
     // 12,50 + 1,78 + 2,097 - 5 : 11,377 arrondi à 11,38.
     EXPECT_EQ(lire("client.txt"), "1 0.00 0\n2 11.38 0\n3 3.20 1\n4 48.75 0\n5 0.00 2\n");
 }

@@ -174,7 +174,7 @@ TEST_F(Signaux, UneFileFifoNeBloqueRien)
     ASSERT_EQ(mkfifo(donnee("articles.txt").c_str(), 0644), 0);
     Processus p = lancer(dossier);
     ecrire(p, "1\n9\n");
-    EXPECT_EQ(finir(p), 1);
+    EXPECT_EQ(finir(p, std::chrono::seconds(3)), 1); // un programme bloqué est tué
     EXPECT_EQ(p.erreursRecues, "fopen: Invalid argument\n\n Problème ouverture ficher\n");
     EXPECT_TRUE(p.recu.ends_with(MENU + "Au revoir !\n"));
     EXPECT_TRUE(fs::is_fifo(donnee("articles.txt")));

@@ -309,9 +309,8 @@ TEST_F(Stockage, UnFichierQuiNeSOuvrePasNEstJamaisEcrase)
     EXPECT_EQ(chargerClients(), -1);
     c.nb = 1;
     EXPECT_EQ(sauverClients(), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "fopen: Too many levels of symbolic links\n"
-              "fopen: Too many levels of symbolic links\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: Too many levels of symbolic links\n"
+                                                      "fopen: Too many levels of symbolic links\n");
     EXPECT_EQ(fs::read_symlink(CHEMIN_CLIENTS), "client.txt");
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"client.txt"}));
 }
