@@ -354,7 +354,11 @@ TEST_F(Stockage, DroitsEtLiensGardes)
     fs::permissions(CHEMIN_CLIENTS, fs::perms::owner_read | fs::perms::owner_write);
     fs::create_directory("ailleurs");
     ecrire("ailleurs/catalogue", "1 1 1 1\n");
-    fs::permissions("ailleurs/catalogue", fs::perms::owner_read | fs::perms::group_read);
+    // Des droits que le masque de création retirerait : seul fchmod les rend.
+    const fs::perms droits = fs::perms::owner_read | fs::perms::owner_write |
+                             fs::perms::group_read | fs::perms::group_write |
+                             fs::perms::others_write;
+    fs::permissions("ailleurs/catalogue", droits);
     fs::create_symlink(dossier / "ailleurs/catalogue", CHEMIN_ARTICLES);
     c.nb = 1;
     a.nb = 1;
@@ -364,8 +368,7 @@ TEST_F(Stockage, DroitsEtLiensGardes)
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(fs::is_symlink(CHEMIN_ARTICLES));
     EXPECT_EQ(lire("ailleurs/catalogue"), "\t 0\t  0.00\t 0.00\t 0.00\n");
-    EXPECT_EQ(fs::status("ailleurs/catalogue").permissions(),
-              fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(fs::status("ailleurs/catalogue").permissions(), droits);
     EXPECT_EQ(std::distance(fs::directory_iterator("ailleurs"), fs::directory_iterator()), 1);
 }
 

@@ -305,13 +305,13 @@ bool commencerEcriture(Relecture& relecture, EcritureSure& ecriture, const char*
         return false;
     }
     // Un lien symbolique reste un lien : c'est sa cible que l'on remplace.
-    bool lien = realpath(chemin, ecriture.cible.data()) != nullptr;
-    bool reussi = lien || (errno == ENOENT && composer(ecriture.cible, "%s%s", chemin, ""));
+    bool existe = realpath(chemin, ecriture.cible.data()) != nullptr;
+    bool reussi = existe || (errno == ENOENT && composer(ecriture.cible, "%s%s", chemin, ""));
     int modele = -1;
     if (reussi) {
         effacerTemporaires(ecriture.cible.data());
         effacerTemporaires(chemin); // ceux du .bak, toujours dans donnee/
-        modele = lien ? open(ecriture.cible.data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        modele = existe ? open(ecriture.cible.data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
         reussi = creerTemporaire(ecriture, modele);
     }
     int erreur = errno;
