@@ -148,14 +148,16 @@ TEST_F(Signaux, KillMoinsNeufPendantLaSauvegarde)
     for (int essai = 0; essai < 60; ++essai) {
         ecrireFichier(donnee("articles.txt"), ancien);
         Processus p = lancer(dossier);
-        ecrire(p, "1\n9\n");
-        usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(hasard));
+        ecrire(p, "1\n");
+        ASSERT_TRUE(attendre(p, MENU));
+        ecrire(p, "9\n"); // la sauvegarde commence ici
+        usleep(std::uniform_int_distribution<useconds_t>(0, 1500)(hasard));
         kill(p.pid, SIGKILL);
         coupes += finir(p) == 128 + SIGKILL;
         std::string laisse = lireFichier(donnee("articles.txt"));
         ASSERT_TRUE(laisse == ancien || laisse == nouveau) << "essai " << essai << "\n" << laisse;
     }
-    EXPECT_GT(coupes, 0);
+    EXPECT_GT(coupes, 0); // au moins une sauvegarde a bien été coupée
     Processus p = lancer(dossier);
     ecrire(p, "1\n9\n");
     EXPECT_EQ(finir(p), 0);
