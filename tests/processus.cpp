@@ -149,6 +149,15 @@ bool attendre(Processus& p, const std::string& texte, int fois)
     return true;
 }
 
+bool attendreFin(Processus& p, std::chrono::milliseconds delai)
+{
+    auto limite = std::chrono::steady_clock::now() + delai;
+    while ((p.sortie >= 0 || p.erreurs >= 0) && restant(limite) > 0) {
+        recevoir(p, restant(limite));
+    }
+    return p.sortie < 0 && p.erreurs < 0;
+}
+
 int finir(Processus& p, std::chrono::milliseconds delai)
 {
     fermerEntree(p);

@@ -42,6 +42,10 @@ void fermerEntree(Processus& p);
 // ferme avant.
 bool attendre(Processus& p, const std::string& texte, int fois = 1);
 
+// Attend que le programme ferme ses sorties de lui-même, l'entrée restant ouverte ; faux si
+// le délai passe avant.
+bool attendreFin(Processus& p, std::chrono::milliseconds delai);
+
 // Ferme l'entrée, lit tout ce qui reste et attend la fin. Rend le code de fin, 128 + n pour
 // un signal n, ou -1 si le délai passe (le programme est alors tué).
 int finir(Processus& p, std::chrono::milliseconds delai = DELAI_PROCESSUS);

@@ -84,7 +84,9 @@ TEST_P(SignalDeFin, AucunSignalNEstPerdu)
         ecrire(p, "2\n1\n0\n100\n100\n");
         usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(hasard));
         kill(p.pid, GetParam().signal);
-        int statut = finir(p); // l'entrée reste ouverte jusque-là : seul le signal finit
+        // L'entrée reste ouverte : seul le signal peut finir la séance.
+        EXPECT_TRUE(attendreFin(p, std::chrono::seconds(3))) << "essai " << essai;
+        int statut = finir(p);
         ASSERT_TRUE(statut == 0 || statut == 128 + GetParam().signal) << "essai " << essai;
     }
 }
