@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasEntier{"-2147483649", LECTURE_ECHEC, 0, ""},
         CasEntier{"-21474836480", LECTURE_ECHEC, 0, ""},
         CasEntier{"99999999999999999999 7", LECTURE_ECHEC, 0, " 7"},
+        CasEntier{"18446744073709551617", LECTURE_ECHEC, 0, ""}, // 2^64 + 1
         CasEntier{"", FIN_ENTREE, 0, ""}, CasEntier{" \n\n\t", FIN_ENTREE, 0, ""}));
 
 struct CasReel {
