@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -370,6 +371,22 @@ TEST_F(Stockage, DroitsEtLiensGardes)
     EXPECT_EQ(lire("ailleurs/catalogue"), "\t 0\t  0.00\t 0.00\t 0.00\n");
     EXPECT_EQ(fs::status("ailleurs/catalogue").permissions(), droits);
     EXPECT_EQ(std::distance(fs::directory_iterator("ailleurs"), fs::directory_iterator()), 1);
+}
+
+// Le fichier remplacé garde son propriétaire, quand le processus a le droit de le donner.
+TEST_F(Stockage, ProprietaireGarde)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "seul root peut donner un fichier à un autre propriétaire";
+    }
+    ecrire(CHEMIN_CLIENTS, "1 1.00 0\n");
+    ASSERT_EQ(chown(CHEMIN_CLIENTS, 4321, 4322), 0);
+    c.nb = 1;
+    ASSERT_EQ(sauverClients(), 0);
+    struct stat etat {};
+    ASSERT_EQ(stat(CHEMIN_CLIENTS, &etat), 0);
+    EXPECT_EQ(etat.st_uid, 4321U);
+    EXPECT_EQ(etat.st_gid, 4322U);
 }
 
 TEST(Recherche, PremiereLigneEgaleParmiLesNbPremieres)
