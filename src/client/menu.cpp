@@ -36,16 +36,7 @@ bool fusionner_cagnotte(int numClient, float chargee, float finale, int etat, Ta
 {
     int ligne = trouver_index_client(numClient, actuel.numClient, actuel.nb);
     if (ligne == INTROUVABLE) {
-        if (actuel.nb >= CAPACITE_TABLE) {
-            afficherErreur("Registre plein : le client %d n'a pas pu être enregistré.\n",
-                           numClient);
-            return false;
-        }
-        actuel.numClient[actuel.nb] = numClient;
-        actuel.cagnotte[actuel.nb] = finale;
-        actuel.etat[actuel.nb] = etat;
-        ++actuel.nb;
-        return true;
+        return ajouterAuRegistre(actuel, numClient, finale, etat);
     }
     if (actuel.cagnotte[ligne] == chargee) {
         actuel.cagnotte[ligne] = finale; // personne n'y a touché : le calcul de la séance

@@ -73,6 +73,10 @@ int choixInterface();
 // Rend le statut de fin.
 int lancerMagasin();
 
+// Le statut de fin, STATUT_ECHEC si la sortie standard n'a pas pu s'écrire en entier (tube
+// fermé, disque plein).
+int statutApresSortie(int statut);
+
 // Le programme : les options --help et --version, sinon les signaux puis une exécution.
 // Rend le statut de fin.
 int demarrer(int argc, char** argv);

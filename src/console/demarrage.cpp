@@ -72,14 +72,6 @@ void afficherUsage(std::FILE* flux)
                        "  --version  affiche la version et quitte\n");
 }
 
-int terminerSortie(int statut)
-{
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        return STATUT_ECHEC;
-    }
-    return statut;
-}
-
 } // namespace
 
 bool finDemandee()
@@ -92,11 +84,11 @@ int demarrer(int argc, char** argv)
     if (argc > 1) {
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
             afficherUsage(stdout);
-            return terminerSortie(STATUT_REUSSI);
+            return statutApresSortie(STATUT_REUSSI);
         }
         if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
             std::printf("magasin %s\n", MAGASIN_VERSION);
-            return terminerSortie(STATUT_REUSSI);
+            return statutApresSortie(STATUT_REUSSI);
         }
         const char* inconnu = argv[1];
         if (std::strcmp(inconnu, "--help") == 0 || std::strcmp(inconnu, "--version") == 0) {

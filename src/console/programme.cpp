@@ -13,9 +13,13 @@ int lancerMagasin()
     } else if (choix == 2) {
         statut = global_client();
     }
-    // Une sortie perdue (tube fermé, disque plein) ne se tait pas.
+    return statutApresSortie(statut);
+}
+
+int statutApresSortie(int statut)
+{
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        statut = STATUT_ECHEC;
+        return STATUT_ECHEC;
     }
     return statut;
 }

@@ -40,14 +40,8 @@ bool ajouterInscrits(const TableClients& clients, int nbCharges, TableClients& a
             afficherErreur("Client %d déjà inscrit entre-temps : il n'est pas inscrit deux "
                            "fois.\n",
                            numero);
-        } else if (actuel.nb >= CAPACITE_TABLE) {
-            afficherErreur("Registre plein : le client %d n'a pas pu être enregistré.\n", numero);
+        } else if (!ajouterAuRegistre(actuel, numero, clients.cagnotte[i], clients.etat[i])) {
             tousAjoutes = false;
-        } else {
-            actuel.numClient[actuel.nb] = numero;
-            actuel.cagnotte[actuel.nb] = clients.cagnotte[i];
-            actuel.etat[actuel.nb] = clients.etat[i];
-            ++actuel.nb;
         }
     }
     return tousAjoutes;

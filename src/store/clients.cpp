@@ -89,6 +89,19 @@ int sauvegarde_clients(std::span<const int> numClient, std::span<const float> ca
     return 0;
 }
 
+bool ajouterAuRegistre(TableClients& registre, int numClient, float cagnotte, int etat)
+{
+    if (registre.nb >= CAPACITE_TABLE) {
+        afficherErreur("Registre plein : le client %d n'a pas pu être enregistré.\n", numClient);
+        return false;
+    }
+    registre.numClient[registre.nb] = numClient;
+    registre.cagnotte[registre.nb] = cagnotte;
+    registre.etat[registre.nb] = etat;
+    ++registre.nb;
+    return true;
+}
+
 // Même recherche que dans le catalogue, sur la colonne des numéros.
 int trouver_index_client(int valeur, std::span<const int> colonne, int nb)
 {

@@ -66,6 +66,9 @@ int sauvegarde_clients(std::span<const int> numClient, std::span<const float> ca
 
 bool memesArticles(const TableArticles& a, const TableArticles& b);
 
+// Ajoute une ligne à la fin d'un registre relu ; faux, après l'avoir signalé, s'il est plein.
+bool ajouterAuRegistre(TableClients& registre, int numClient, float cagnotte, int etat);
+
 // Indice de la première des nb premières lignes égale à valeur, ou INTROUVABLE.
 int trouver_index_article(int valeur, std::span<const int> colonne, int nb);
 int trouver_index_client(int valeur, std::span<const int> colonne, int nb);
