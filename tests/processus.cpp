@@ -149,6 +149,26 @@ bool attendre(Processus& p, const std::string& texte, int fois)
     return true;
 }
 
+bool attendreErreurs(Processus& p, const std::string& texte)
+{
+    auto limite = std::chrono::steady_clock::now() + DELAI_PROCESSUS;
+    while (p.erreursRecues.find(texte) == std::string::npos) {
+        if (restant(limite) == 0 || (p.sortie < 0 && p.erreurs < 0)) {
+            return false;
+        }
+        recevoir(p, restant(limite));
+    }
+    return true;
+}
+
+bool enVie(const Processus& p)
+{
+    siginfo_t info{};
+    return p.pid > 0 &&
+           waitid(P_PID, static_cast<id_t>(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
 bool attendreFin(Processus& p, std::chrono::milliseconds delai)
 {
     auto limite = std::chrono::steady_clock::now() + delai;

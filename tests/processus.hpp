@@ -42,6 +42,12 @@ void fermerEntree(Processus& p);
 // ferme avant.
 bool attendre(Processus& p, const std::string& texte, int fois = 1);
 
+// Attend que la sortie d'erreur reçue contienne texte ; faux si le délai passe avant.
+bool attendreErreurs(Processus& p, const std::string& texte);
+
+// Vrai si le programme tourne encore.
+bool enVie(const Processus& p);
+
 // Attend que le programme ferme ses sorties de lui-même, l'entrée restant ouverte ; faux si
 // le délai passe avant.
 bool attendreFin(Processus& p, std::chrono::milliseconds delai);

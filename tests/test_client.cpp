@@ -285,7 +285,8 @@ TEST(Ajout, LigneTropCherePourLaCagnotte)
 {
     Resultat r = seance(OUVERTURE_12 + "2\n6\n2000000000\n1\n9\n0\n");
     EXPECT_EQ(entreMenus(r, 0),
-              REF + QTE + "Attention : montant de la ligne trop grand pour la cagnotte.\n\n");
+              REF + QTE +
+                  "Attention : montant de la ligne trop élevé ; la ligne n'est pas ajoutée.\n\n");
     EXPECT_EQ(entreMenus(r, 1).substr(0, 21), "Contenu du panier : \n");
     EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 0.00 0\n");
 }

@@ -85,12 +85,13 @@ TEST(Flux, LOrdreDuDialogueEstGardeDansUneCaptureCommune)
     scenario.sansDossier = true;
     scenario.fusionner = true;
     Resultat r = executer(scenario);
-    EXPECT_EQ(r.sortie, debut(1) +
+    EXPECT_EQ(r.sortie, "Pas de dossier donnee/ ici : il sera créé à la première sauvegarde.\n" +
+                            debut(1) +
                             "fopen: No such file or directory\n"
                             "fopen: No such file or directory\n" +
-                            menuResp() + "\n Problème ouverture ficher\nAu revoir !\n");
-    EXPECT_EQ(r.statut, 1);
-    EXPECT_TRUE(r.fichiers.empty());
+                            menuResp() + quitterResp());
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.fichiers, (std::map<std::string, std::string>{{"articles.txt", ""}}));
 }
 
 } // namespace

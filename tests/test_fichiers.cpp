@@ -9,7 +9,7 @@ namespace {
 using Fichiers = std::map<std::string, std::string>;
 
 const std::string ILLISIBLE_ARTICLES =
-    "Attention : données illisibles dans donnee/articles.txt après 1 enregistrements ; la suite "
+    "Attention : donnee/articles.txt est illisible à partir de l'enregistrement n° 2 ; la suite "
     "du fichier est ignorée.\n";
 const std::string BAK_ARTICLES =
     "Ancien contenu de donnee/articles.txt conservé dans donnee/articles.txt.bak\n";
@@ -83,8 +83,8 @@ TEST(Fichiers, RegistreInterrompuConserveAuPassageEnCaisse)
 {
     Resultat r = executer(
         {.entree = "2\n3\n0\n10\n10\n9\n0\n", .articles = "", .clients = clients(3) + "4 0.5\n"});
-    EXPECT_EQ(r.erreurs, "Attention : données illisibles dans donnee/client.txt après 3 "
-                         "enregistrements ; la suite du fichier est ignorée.\n"
+    EXPECT_EQ(r.erreurs, "Attention : donnee/client.txt est illisible à partir de "
+                         "l'enregistrement n° 4 ; la suite du fichier est ignorée.\n"
                          "Ancien contenu de donnee/client.txt conservé dans "
                          "donnee/client.txt.bak\n");
     EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", ""},
@@ -93,18 +93,37 @@ TEST(Fichiers, RegistreInterrompuConserveAuPassageEnCaisse)
     EXPECT_EQ(r.statut, 0);
 }
 
-// Sans dossier donnee/, les deux chargements échouent, la sauvegarde aussi ; la séance
-// se déroule sur des tables vides et rien n'est créé.
+const std::string SANS_DOSSIER =
+    "Pas de dossier donnee/ ici : il sera créé à la première sauvegarde.\n"
+    "fopen: No such file or directory\nfopen: No such file or directory\n";
+
+// Sans dossier donnee/, les deux chargements échouent et la séance se déroule sur des
+// tables vides ; une séance qui n'enregistre rien ne crée rien.
 TEST(Fichiers, SansDossierDeDonnees)
 {
     Scenario scenario;
     scenario.entree = "2\n5\n";
     scenario.sansDossier = true;
     Resultat r = executer(scenario);
-    EXPECT_EQ(r.erreurs, "fopen: No such file or directory\nfopen: No such file or directory\n");
+    EXPECT_EQ(r.erreurs, SANS_DOSSIER);
     EXPECT_EQ(r.sortie, debut(2) + "Veuillez saisir votre numéro de client : "
                                    "Client non trouvé. Impossible d'utiliser l'application.\n");
     EXPECT_TRUE(r.fichiers.empty());
+    EXPECT_EQ(r.statut, 0);
+}
+
+// La première sauvegarde crée donnee/ : rien de ce qui a été saisi n'est perdu.
+TEST(Fichiers, LaPremiereSauvegardeCreeLeDossier)
+{
+    Scenario scenario;
+    scenario.entree = "1\n5\n7\n1\n2\n3\n8\n12\n9\n";
+    scenario.sansDossier = true;
+    Resultat r = executer(scenario);
+    EXPECT_EQ(r.erreurs, SANS_DOSSIER);
+    EXPECT_TRUE(r.sortie.ends_with("Sauvegarde des articles effectuée.\n"
+                                   "Sauvegarde des clients effectuée.\nAu revoir !\n"));
+    EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", "\t 7\t  1.00\t 2.00\t 3.00\n"},
+                                    {"client.txt", "12 0.00 0\n"}}));
     EXPECT_EQ(r.statut, 0);
 }
 
@@ -169,8 +188,8 @@ TEST_P(SauvegardeImpossible, LAncienFichierResteIntact)
 
 std::string illisible(const char* fichier)
 {
-    return std::string("Attention : données illisibles dans donnee/") + fichier +
-           " après 1 enregistrements ; la suite du fichier est ignorée.\n";
+    return std::string("Attention : donnee/") + fichier +
+           " est illisible à partir de l'enregistrement n° 2 ; la suite du fichier est ignorée.\n";
 }
 
 // Les lignes courtes tiennent dans le tampon d'écriture : rien ne s'écrit avant la fin. Les
@@ -198,11 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.nom); });
 
 // Le rapport donne la raison de la sauvegarde, même quand la sortie standard échoue aussi :
-// la confirmation de la déduction, encore en tampon, échoue en étant vidée juste avant lui.
+// « Sauvegarde des articles effectuée. », encore en tampon (un catalogue vide s'écrit sous
+// la limite de taille), échoue en étant vidée juste avant le rapport du registre.
 TEST(Fichiers, LaRaisonDeLEchecSurvitAUneSortieQuiEchoue)
 {
     Scenario scenario;
-    scenario.entree = "2\n1\n0\n5\n5\n9\n1\n0\n";
+    scenario.entree = "1\n8\n2\n9\n";
     scenario.articles = "";
     scenario.clients = "1 1 0\n";
     scenario.limiteFichier = 0;

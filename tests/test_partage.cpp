@@ -8,9 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -176,46 +182,37 @@ TEST_F(Partage, UneCagnotteNeSeDepenseQuUneFois)
     }
 }
 
-// Quatre responsables ajoutent chacun un article et quittent ensemble : le dernier à
-// sauvegarder l'emporte, chacun des autres voit sa version gardée en .bak par le suivant, et
-// chaque compte rendu est vrai.
+// Dix responsables ajoutent chacun un article et quittent ensemble : les dix articles sont
+// dans le fichier, chaque compte rendu est vrai et rien n'est gardé en .bak.
 TEST_F(Partage, ResponsablesQuiSauvegardentEnsemble)
 {
     const std::string base = "\t 1\t  1.00\t 1.00\t 1.00\n";
     poser("client.txt", "");
-    auto avecArticle = [&](int ref) {
-        return base + "\t " + std::to_string(ref) + "\t  2.00\t 2.00\t 2.00\n";
-    };
     for (int t = 1; t <= TOURS && !HasFailure(); ++t) {
         poser("articles.txt", base);
-        fs::remove(dossier / "donnee" / "articles.txt.bak");
         std::vector<Seance> seances;
-        for (int r = 0; r < 4; ++r) {
-            seances.push_back({"1\n5\n" + std::to_string(100 + r) + "\n2\n2\n2\n", MENU, 2, "9\n"});
+        std::vector<std::string> attendues = {base};
+        for (int r = 0; r < 10; ++r) {
+            std::string ref = std::to_string(100 + r);
+            seances.push_back({"1\n5\n" + ref + "\n2\n2\n2\n", MENU, 2, "9\n"});
+            attendues.push_back("\t " + ref + "\t  2.00\t 2.00\t 2.00\n");
         }
-        const std::string conserve =
-            "Ancien contenu de donnee/articles.txt conservé dans donnee/articles.txt.bak\n";
-        int conserves = 0;
         for (const Issue& i : tour(seances)) {
             EXPECT_EQ(i.statut, 0);
             EXPECT_TRUE(i.sortie.ends_with("Sauvegarde des articles effectuée.\nAu revoir !\n"));
-            EXPECT_TRUE(i.erreurs.empty() || i.erreurs == conserve) << i.erreurs;
-            conserves += i.erreurs == conserve;
+            EXPECT_EQ(i.erreurs, "");
         }
-        EXPECT_EQ(conserves, 3) << "tour " << t;
         std::string final = contenu("articles.txt");
-        std::string copie = contenu("articles.txt.bak");
-        int gagnant = -1;
-        int garde = -1;
-        for (int r = 0; r < 4; ++r) {
-            gagnant = final == avecArticle(100 + r) ? r : gagnant;
-            garde = copie == avecArticle(100 + r) ? r : garde;
+        ASSERT_TRUE(final.starts_with(base)) << final;
+        std::vector<std::string> lues;
+        for (std::size_t debut = 0, fin = 0; debut < final.size(); debut = fin + 1) {
+            fin = final.find('\n', debut);
+            lues.push_back(final.substr(debut, fin - debut + 1));
         }
-        EXPECT_NE(gagnant, -1) << final;
-        EXPECT_NE(garde, -1) << copie;
-        EXPECT_NE(gagnant, garde);
-        EXPECT_EQ(noms(),
-                  (std::vector<std::string>{"articles.txt", "articles.txt.bak", "client.txt"}));
+        std::sort(lues.begin(), lues.end());
+        std::sort(attendues.begin(), attendues.end());
+        ASSERT_EQ(lues, attendues) << "tour " << t;
+        EXPECT_EQ(noms(), (std::vector<std::string>{"articles.txt", "client.txt"}));
     }
 }
 
@@ -252,7 +249,8 @@ TEST_F(Rencontre, InscriptionsQuiNeTrouventPasPlace)
     Seance inscrit50 = {"1\n8\n50\n", MENU, 2, "9\n"};
     Issue i = lacherApres(inscrit50, [&] { EXPECT_EQ(executer("1\n8\n50\n9\n").statut, 0); });
     EXPECT_EQ(i.statut, 0);
-    EXPECT_EQ(i.erreurs, "Client 50 déjà inscrit entre-temps : il n'est pas inscrit deux fois.\n");
+    EXPECT_EQ(i.erreurs, "Client 50 inscrit entre-temps par une autre séance : il n'est pas "
+                         "inscrit une seconde fois.\n");
     EXPECT_TRUE(i.sortie.ends_with("Sauvegarde des clients effectuée.\nAu revoir !\n"));
     EXPECT_EQ(contenu("client.txt"), registre({{1, 0}, {50, 0}}));
 
@@ -264,8 +262,10 @@ TEST_F(Rencontre, InscriptionsQuiNeTrouventPasPlace)
     Seance deux = {"1\n8\n200\n8\n201\n", MENU, 3, "9\n"};
     i = lacherApres(deux, [&] { EXPECT_EQ(executer("1\n8\n300\n8\n301\n9\n").statut, 0); });
     EXPECT_EQ(i.statut, 1);
-    EXPECT_EQ(i.erreurs, "Registre plein : le client 200 n'a pas pu être enregistré.\n"
-                         "Registre plein : le client 201 n'a pas pu être enregistré.\n");
+    EXPECT_EQ(i.erreurs, "Registre plein : le client 200 n'a pas pu être inscrit.\n"
+                         "Registre plein : le client 201 n'a pas pu être inscrit.\n");
+    EXPECT_TRUE(i.sortie.ends_with(MENU + "Sauvegarde des articles effectuée.\nAu revoir !\n"))
+        << i.sortie;
     lignes.push_back({300, 0});
     lignes.push_back({301, 0});
     EXPECT_EQ(contenu("client.txt"), registre(lignes));
@@ -302,6 +302,132 @@ TEST_F(Rencontre, UnFichierDevenuIllisibleNEstPasEcrase)
     EXPECT_EQ(i.erreurs, "\n Problème ouverture ficher\n");
     EXPECT_TRUE(i.sortie.ends_with(MENU + "Au revoir !\n"));
     EXPECT_TRUE(fs::is_directory(dossier / "donnee" / "articles.txt" / "dedans"));
+}
+
+const std::string TROIS = "\t 10\t  1.00\t 1.00\t 10.00\n"
+                          "\t 20\t  1.00\t 1.00\t 20.00\n"
+                          "\t 30\t  1.00\t 1.00\t 30.00\n";
+const std::string FIN_RESP = "Sauvegarde des articles effectuée.\nAu revoir !\n";
+
+// Un responsable qui n'a fait que regarder ne reprend pas l'article qu'un autre a ajouté.
+TEST_F(Rencontre, UnResponsableQuiARegardeNeReprendRien)
+{
+    poser("articles.txt", TROIS);
+    poser("client.txt", "");
+    Issue i = lacherApres({"1\n1\n", MENU, 2, "9\n"},
+                          [&] { EXPECT_EQ(executer("1\n5\n40\n1\n1\n1\n9\n").statut, 0); });
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(i.erreurs, "");
+    EXPECT_TRUE(i.sortie.ends_with(MENU + FIN_RESP));
+    EXPECT_EQ(contenu("articles.txt"), TROIS + "\t 40\t  1.00\t 1.00\t 1.00\n");
+    EXPECT_EQ(noms(), (std::vector<std::string>{"articles.txt", "client.txt"}));
+}
+
+// Le prix du dernier article changé par l'un, le premier supprimé par l'autre : les deux
+// modifications restent, quel que soit celui qui enregistre le premier.
+TEST_F(Rencontre, DeuxModificationsDuCatalogueSAjoutent)
+{
+    const std::string modifier = "1\n7\n30\n1\n1\n35\n";
+    const std::string supprimer = "1\n6\n10\n";
+    const std::string attendu = "\t 20\t  1.00\t 1.00\t 20.00\n\t 30\t  1.00\t 1.00\t 35.00\n";
+    for (bool modificationTenue : {true, false}) {
+        poser("articles.txt", TROIS);
+        poser("client.txt", "");
+        const std::string& tenue = modificationTenue ? modifier : supprimer;
+        const std::string& libre = modificationTenue ? supprimer : modifier;
+        Issue i = lacherApres({tenue, MENU, 2, "9\n"},
+                              [&] { EXPECT_EQ(executer(libre + "9\n").statut, 0); });
+        EXPECT_EQ(i.statut, 0);
+        EXPECT_EQ(i.erreurs, "");
+        EXPECT_EQ(contenu("articles.txt"), attendu) << modificationTenue;
+    }
+}
+
+// Ce qui ne peut plus être rejoué est dit, et le statut de fin le dit aussi ; le reste est
+// enregistré.
+TEST_F(Rencontre, CeQuiNePeutPlusEtreRejoueEstDit)
+{
+    poser("client.txt", "");
+    poser("articles.txt", TROIS);
+    Issue i = lacherApres({"1\n7\n20\n2\n2\n2\n5\n50\n5\n5\n5\n", MENU, 3, "9\n"},
+                          [&] { EXPECT_EQ(executer("1\n6\n20\n9\n").statut, 0); });
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, "Article 20 supprimé entre-temps par une autre séance : sa "
+                         "modification n'est pas enregistrée.\n");
+    EXPECT_TRUE(i.sortie.ends_with(MENU + "Au revoir !\n")) << i.sortie;
+    EXPECT_EQ(contenu("articles.txt"), "\t 10\t  1.00\t 1.00\t 10.00\n"
+                                       "\t 30\t  1.00\t 1.00\t 30.00\n"
+                                       "\t 50\t  5.00\t 5.00\t 5.00\n");
+
+    std::string cent;
+    for (int r = 1; r <= 100; ++r) {
+        cent += "\t " + std::to_string(r) + "\t  1.00\t 1.00\t 1.00\n";
+    }
+    poser("articles.txt", TROIS);
+    i = lacherApres({"1\n5\n500\n1\n1\n1\n", MENU, 2, "9\n"}, [&] { poser("articles.txt", cent); });
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, "Catalogue plein : l'article 500 n'a pas pu être ajouté.\n");
+    EXPECT_TRUE(i.sortie.ends_with(MENU + "Au revoir !\n")) << i.sortie;
+    EXPECT_EQ(contenu("articles.txt"), cent);
+}
+
+// Un catalogue supprimé pendant la séance est réécrit depuis la table de la séance.
+TEST_F(Rencontre, UnCatalogueSupprimeEstReecritDepuisLaSeance)
+{
+    poser("client.txt", "");
+    poser("articles.txt", TROIS);
+    Issue i = lacherApres({"1\n6\n10\n", MENU, 2, "9\n"},
+                          [&] { fs::remove(dossier / "donnee" / "articles.txt"); });
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(contenu("articles.txt"), "\t 20\t  1.00\t 1.00\t 20.00\n"
+                                       "\t 30\t  1.00\t 1.00\t 30.00\n");
+}
+
+// Plus de modifications que le journal n'en tient : la table de la séance est écrite telle
+// quelle, l'ancien contenu gardé en .bak.
+TEST_F(Rencontre, UnJournalDebordeGardeLAncienCatalogue)
+{
+    poser("client.txt", "");
+    poser("articles.txt", TROIS);
+    std::string entree = "1\n";
+    for (int n = 0; n < 1001; ++n) {
+        entree += "7\n10\n1\n1\n" + std::to_string(n % 7 + 1) + "\n";
+    }
+    Issue i = lacherApres({entree, MENU, 1002, "9\n"},
+                          [&] { poser("articles.txt", "\t 99\t  1.00\t 1.00\t 1.00\n"); });
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(i.erreurs,
+              "Ancien contenu de donnee/articles.txt conservé dans donnee/articles.txt.bak\n");
+    EXPECT_EQ(contenu("articles.txt"), "\t 10\t  1.00\t 1.00\t 7.00\n"
+                                       "\t 20\t  1.00\t 1.00\t 20.00\n"
+                                       "\t 30\t  1.00\t 1.00\t 30.00\n");
+    EXPECT_EQ(contenu("articles.txt.bak"), "\t 99\t  1.00\t 1.00\t 1.00\n");
+}
+
+// Une autre exécution tient le verrou (arrêtée en pleine sauvegarde) : l'attente est dite
+// une fois, un signal de fin ne l'interrompt pas, et la sauvegarde se fait une fois le
+// verrou rendu.
+TEST_F(Rencontre, LAttenteDuVerrouEstDite)
+{
+    poser("client.txt", "");
+    poser("articles.txt", TROIS);
+    int verrou = open((dossier / "donnee").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(verrou, 0);
+    ASSERT_EQ(flock(verrou, LOCK_EX), 0);
+    Processus p = lancer(dossier);
+    ecrire(p, "1\n5\n40\n1\n1\n1\n9\n");
+    const std::string attente =
+        "Sauvegarde en attente : une autre séance de magasin enregistre dans donnee/...\n";
+    EXPECT_TRUE(attendreErreurs(p, attente)) << p.erreursRecues;
+    kill(p.pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(enVie(p));
+    EXPECT_EQ(contenu("articles.txt"), TROIS);
+    close(verrou);
+    EXPECT_EQ(finir(p), 0);
+    EXPECT_EQ(p.erreursRecues, attente);
+    EXPECT_TRUE(p.recu.ends_with(MENU + FIN_RESP));
+    EXPECT_EQ(contenu("articles.txt"), TROIS + "\t 40\t  1.00\t 1.00\t 1.00\n");
 }
 
 } // namespace

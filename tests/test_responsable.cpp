@@ -100,6 +100,14 @@ TEST(Consultation, UnArticle)
     EXPECT_EQ(apresMenu(r, 2), CHERCHER_ARTICLE + ENTETE_ARTICLES + "\t Article introuvable\n");
 }
 
+// La recherche va jusqu'à la dernière ligne du catalogue.
+TEST(Consultation, LeDernierArticleSeTrouve)
+{
+    Resultat r = seance("2\n9\n9\n", CATALOGUE + "\t 9\t  2.00\t 3.00\t 4.00\n");
+    EXPECT_EQ(apresMenu(r, 0),
+              CHERCHER_ARTICLE + ENTETE_ARTICLES + "\t 9\t 2.00\t 3.00\t  4.00\n\n");
+}
+
 TEST(Consultation, UnClient)
 {
     Resultat r = seance("3\nx\n0\n40\n3\n41\n9\n");

@@ -57,31 +57,35 @@ class Stockage : public testing::Test {
     }
 
     int chargerArticles() { return chargementArticles(a.ref, a.poids, a.volume, a.prix, 100); }
-    // Une sauvegarde entière : relecture sous le verrou, puis écriture.
+    // Une sauvegarde entière, sans modification notée : le fichier tel qu'il est, ou la
+    // table a s'il n'existe pas. Le compte rendu part sur la sortie d'erreur.
     int sauverArticles()
     {
-        TableArticles actuel;
-        Relecture relecture;
-        if (relireArticles(actuel, relecture) == ECHEC_FICHIER) {
-            return ECHEC_FICHIER;
-        }
-        return sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, relecture);
+        CompteRendu compteRendu;
+        int issue = sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, journal, compteRendu);
+        rapporterFusion(compteRendu);
+        rapporterEcriture(compteRendu);
+        return issue;
     }
     int chargerClients() { return charger_clients(c.numClient, c.cagnotte, c.etat, 100); }
-    int sauverClients()
+    // Les lignes de c au-delà de nbCharges sont inscrites dans le registre relu.
+    int sauverClients(int nbCharges = 0)
     {
-        TableClients actuel;
-        Relecture relecture;
-        if (relire_clients(actuel, relecture) == ECHEC_FICHIER) {
-            return ECHEC_FICHIER;
-        }
-        return sauvegarde_clients(c.numClient, c.cagnotte, c.etat, c.nb, relecture);
+        ChangementsRegistre changements;
+        changements.nbCharges = nbCharges;
+        CompteRendu compteRendu;
+        int issue =
+            sauvegarde_clients(c.numClient, c.cagnotte, c.etat, c.nb, changements, compteRendu);
+        rapporterFusion(compteRendu);
+        rapporterEcriture(compteRendu);
+        return issue;
     }
 
     fs::path dossier;
     fs::path ancien;
     TableArticles a;
     TableClients c;
+    JournalArticles journal;
 };
 
 TEST_F(Stockage, ArticlesEcritsAuFormatDuFichierEtRelusADeuxDecimales)
@@ -143,7 +147,7 @@ TEST_F(Stockage, FinsDeLigneCrlfCommeLf)
     a.nb = chargerArticles();
     c.nb = chargerClients();
     ASSERT_EQ(sauverArticles(), 0);
-    ASSERT_EQ(sauverClients(), 0);
+    ASSERT_EQ(sauverClients(c.nb), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(lire(CHEMIN_ARTICLES), "\t 7\t  1.50\t 2.00\t 3.00\n\t 8\t  0.25\t 1.00\t 4.00\n");
     EXPECT_EQ(lire(CHEMIN_CLIENTS), "12 3.50 0\n40 0.00 1\n");
@@ -206,7 +210,7 @@ TEST_P(ChargementInterrompu, AvertitPuisConserveLAncienFichier)
     std::string erreurs = testing::internal::GetCapturedStderr();
     EXPECT_EQ(lus, cas.attendus);
     char attendu[256];
-    std::snprintf(attendu, sizeof attendu, cas.erreurs, lus);
+    std::snprintf(attendu, sizeof attendu, cas.erreurs, lus + 1);
     EXPECT_EQ(erreurs, attendu);
 
     a.nb = lus;
@@ -225,8 +229,8 @@ TEST_P(ChargementInterrompu, AvertitPuisConserveLAncienFichier)
     EXPECT_EQ(lire("donnee/articles.txt.bak"), "ancienne copie");
 }
 
-constexpr const char* ILLISIBLE = "Attention : données illisibles dans donnee/articles.txt après "
-                                  "%d enregistrements ; la suite du fichier est ignorée.\n";
+constexpr const char* ILLISIBLE = "Attention : donnee/articles.txt est illisible à partir de "
+                                  "l'enregistrement n° %d ; la suite du fichier est ignorée.\n";
 
 INSTANTIATE_TEST_SUITE_P(Table, ChargementInterrompu,
                          testing::Values(CasChargement{"1 2 3 4\n5 x 6 7\n8 1 1 1\n", 1, ILLISIBLE},
@@ -256,10 +260,10 @@ TEST_F(Stockage, RegistreInterrompuConserveEnBak)
     testing::internal::CaptureStderr();
     c.nb = chargerClients();
     EXPECT_EQ(c.nb, 2);
-    ASSERT_EQ(sauverClients(), 0);
+    ASSERT_EQ(sauverClients(c.nb), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Attention : données illisibles dans donnee/client.txt après 2 enregistrements ; la "
-              "suite du fichier est ignorée.\n"
+              "Attention : donnee/client.txt est illisible à partir de l'enregistrement n° 3 ; "
+              "la suite du fichier est ignorée.\n"
               "Ancien contenu de donnee/client.txt conservé dans donnee/client.txt.bak\n");
     EXPECT_EQ(lire("donnee/client.txt.bak"), "12 3.5 0\n40 0 1\n41 zz\n");
     EXPECT_EQ(lire(CHEMIN_CLIENTS), "12 3.50 0\n40 0.00 1\n");
@@ -328,12 +332,13 @@ TEST_F(Stockage, LesTemporairesLaissesSontEffacesSansFuir)
     c.numClient[0] = 2;
     c.nb = 1;
     ASSERT_EQ(sauverClients(), 0);
-    EXPECT_EQ(lire(CHEMIN_CLIENTS), "2 0.00 0\n");
-    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"autre.txt.1.0.tmp", "client.txt",
-                                                         "client.txt.4242.x.tmp"}));
+    EXPECT_EQ(lire(CHEMIN_CLIENTS), "1 1.00 0\n2 0.00 0\n");
+    EXPECT_EQ(contenuDonnee(),
+              (std::vector<std::string>{"autre.txt.1.0.tmp", "client.txt", "client.txt.4242.x.tmp",
+                                        "client.txt.tmp"}));
 }
 
-// Un lien planté au nom d'un temporaire n'est jamais suivi : sa cible reste intacte.
+// Un lien planté au nom d'un temporaire n'est ni suivi ni effacé : sa cible reste intacte.
 TEST_F(Stockage, UnLienPlanteAuNomDUnTemporaireNEstPasSuivi)
 {
     ecrire("victime", "intacte");
@@ -344,7 +349,10 @@ TEST_F(Stockage, UnLienPlanteAuNomDUnTemporaireNEstPasSuivi)
     ASSERT_EQ(sauverArticles(), 0);
     EXPECT_EQ(lire("victime"), "intacte");
     EXPECT_EQ(lire(CHEMIN_ARTICLES), "\t 0\t  0.00\t 0.00\t 0.00\n");
-    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt"}));
+    EXPECT_EQ(contenuDonnee(),
+              (std::vector<std::string>{"articles.txt",
+                                        "articles.txt." + std::to_string(getpid()) + ".0.tmp",
+                                        "articles.txt.tmp"}));
 }
 
 // Le fichier remplacé garde ses droits ; un fichier de données qui est un lien le reste, et
@@ -368,7 +376,7 @@ TEST_F(Stockage, DroitsEtLiensGardes)
     EXPECT_EQ(fs::status(CHEMIN_CLIENTS).permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(fs::is_symlink(CHEMIN_ARTICLES));
-    EXPECT_EQ(lire("ailleurs/catalogue"), "\t 0\t  0.00\t 0.00\t 0.00\n");
+    EXPECT_EQ(lire("ailleurs/catalogue"), "\t 1\t  1.00\t 1.00\t 1.00\n");
     EXPECT_EQ(fs::status("ailleurs/catalogue").permissions(), droits);
     EXPECT_EQ(std::distance(fs::directory_iterator("ailleurs"), fs::directory_iterator()), 1);
 }

@@ -12,7 +12,8 @@ constexpr int CAPACITE_PANIER = CAPACITE_TABLE;
 constexpr int SESSION_ACCEPTEE = 0;
 constexpr int SESSION_REFUSEE = -1;
 constexpr int DEDUCTION_FAITE = 0;
-constexpr int DEDUCTION_REFUSEE = -1;
+constexpr int DEDUCTION_CLIENT_ABSENT = -1;
+constexpr int DEDUCTION_INSUFFISANTE = -2;
 
 struct SessionClient {
     int numClient = 0;
@@ -38,6 +39,8 @@ int configurer_session_client(std::span<const int> numClients, std::span<const i
                               int nbClients, float& budget, float& volumeDisponible,
                               float& chargeMax, int& numClient);
 
+// Déduit montant de la cagnotte du client, sans rien afficher : rend DEDUCTION_FAITE,
+// DEDUCTION_CLIENT_ABSENT ou DEDUCTION_INSUFFISANTE.
 int deduire_cagnotte(int numClient, std::span<const int> numClients, std::span<float> cagnottes,
                      int nbClients, float montant);
 

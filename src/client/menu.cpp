@@ -2,16 +2,12 @@
 #include "console/console.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace {
 
-constexpr int PAS_DE_DEDUCTION = -1;
-
 // La question de la caisse et son montant, lus avant de toucher au registre. Rend
-// LECTURE_OK avec un montant à déduire, ou PAS_DE_DEDUCTION. Le montant doit être un nombre
+// LECTURE_OK avec un montant à déduire, ou LECTURE_ECHEC. Le montant doit être un nombre
 // fini et positif ou nul : un montant négatif augmenterait la cagnotte.
 int demander_deduction(float& montant)
 {
@@ -19,70 +15,50 @@ int demander_deduction(float& montant)
                 "Non) : ");
     int reponse = 0;
     if (lireEntier(reponse) != LECTURE_OK || reponse != 1) {
-        return PAS_DE_DEDUCTION;
+        return LECTURE_ECHEC;
     }
     std::printf("Entrez le montant à déduire de votre cagnotte : ");
     if (lireReel(montant) != LECTURE_OK || !(montant >= 0.0F)) {
         std::printf("Montant invalide. Impossible de déduire la cagnotte.\n");
-        return PAS_DE_DEDUCTION;
+        return LECTURE_ECHEC;
     }
     return LECTURE_OK;
 }
 
-// Porte sur le registre tel qu'il est maintenant le changement de cagnotte de la séance :
-// sa cagnotte finale moins celle qu'elle a chargée. Faux si la ligne du client n'a pas pu
-// être enregistrée.
-bool fusionner_cagnotte(int numClient, float chargee, float finale, int etat, TableClients& actuel)
+// La ligne qui dit ce qu'il est advenu de la déduction ; la confirmation seulement si le
+// registre qui la porte est enregistré.
+void afficher_deduction(int issue, bool enregistre)
 {
-    int ligne = trouver_index_client(numClient, actuel.numClient, actuel.nb);
-    if (ligne == INTROUVABLE) {
-        return ajouterAuRegistre(actuel, numClient, finale, etat);
+    if (issue == DEDUCTION_FAITE && enregistre) {
+        std::printf("Le montant a été déduit de votre cagnotte.\n");
+    } else if (issue == DEDUCTION_CLIENT_ABSENT) {
+        std::printf("Client non trouvé. Impossible de déduire la cagnotte.\n");
+    } else if (issue == DEDUCTION_INSUFFISANTE) {
+        std::printf("Cagnotte insuffisante. Impossible de déduire la cagnotte.\n");
     }
-    if (actuel.cagnotte[ligne] == chargee) {
-        actuel.cagnotte[ligne] = finale; // personne n'y a touché : le calcul de la séance
-        return true;
-    }
-    double fusion = static_cast<double>(actuel.cagnotte[ligne]) +
-                    (static_cast<double>(finale) - static_cast<double>(chargee));
-    if (!(std::fabs(fusion) <= std::numeric_limits<float>::max())) {
-        afficherErreur("Cagnotte du client %d hors limites : les crédits de la séance n'ont pas "
-                       "pu être enregistrés.\n",
-                       numClient);
-        return false;
-    }
-    actuel.cagnotte[ligne] = static_cast<float>(fusion);
-    return true;
 }
 
-// Le passage en caisse : la déduction se fait sur la cagnotte relue sous le verrou, pour
-// qu'une cagnotte ne puisse jamais être dépensée deux fois. Rend le statut de fin.
+// Le passage en caisse : la sauvegarde porte le changement de cagnotte de la séance sur le
+// registre relu sous le verrou, et y fait la déduction, pour qu'une cagnotte ne puisse
+// jamais être dépensée deux fois. Rend le statut de fin.
 int passer_en_caisse(const SessionClient& session, const TableClients& clients, float chargee)
 {
-    float montant = 0.0F;
-    int demande = demander_deduction(montant);
-    int statut = STATUT_REUSSI;
-    TableClients actuel;
-    Relecture relecture;
-    if (relire_clients(actuel, relecture) == ECHEC_FICHIER) {
-        std::printf("Au revoir !\n");
-        return STATUT_ECHEC;
+    ChangementsRegistre changements;
+    changements.nbCharges = clients.nb;
+    changements.ligneClient =
+        trouver_index_client(session.numClient, clients.numClient, clients.nb);
+    changements.cagnotteChargee = chargee;
+    if (demander_deduction(changements.montant) == LECTURE_OK) {
+        changements.deduction = deduire_cagnotte;
     }
-    int ligne = trouver_index_client(session.numClient, clients.numClient, clients.nb);
-    if (!fusionner_cagnotte(session.numClient, chargee, clients.cagnotte[ligne],
-                            clients.etat[ligne], actuel)) {
-        statut = STATUT_ECHEC;
-    }
-    if (demande == LECTURE_OK &&
-        deduire_cagnotte(session.numClient, actuel.numClient, actuel.cagnotte, actuel.nb,
-                         montant) == DEDUCTION_FAITE) {
-        std::printf("Le montant a été déduit de votre cagnotte.\n");
-    }
-    if (sauvegarde_clients(actuel.numClient, actuel.cagnotte, actuel.etat, actuel.nb, relecture) !=
-        0) {
-        statut = STATUT_ECHEC;
-    }
+    CompteRendu compteRendu;
+    int issue = sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, clients.nb,
+                                   changements, compteRendu);
+    rapporterFusion(compteRendu);
+    afficher_deduction(compteRendu.deduction, issue != ECHEC_FICHIER);
+    rapporterEcriture(compteRendu);
     std::printf("Au revoir !\n");
-    return statut;
+    return issue == 0 ? STATUT_REUSSI : STATUT_ECHEC;
 }
 
 // Exécute un choix du menu autre que 9 ; rend FIN_ENTREE si l'entrée s'est terminée.
@@ -148,12 +124,10 @@ int deduire_cagnotte(int numClient, std::span<const int> numClients, std::span<f
 {
     int ligne = trouver_index_client(numClient, numClients, nbClients);
     if (ligne == INTROUVABLE) {
-        std::printf("Client non trouvé. Impossible de déduire la cagnotte.\n");
-        return DEDUCTION_REFUSEE;
+        return DEDUCTION_CLIENT_ABSENT;
     }
     if (cagnottes[ligne] < montant) {
-        std::printf("Cagnotte insuffisante. Impossible de déduire la cagnotte.\n");
-        return DEDUCTION_REFUSEE;
+        return DEDUCTION_INSUFFISANTE;
     }
     cagnottes[ligne] -= montant;
     return DEDUCTION_FAITE;

@@ -81,12 +81,13 @@ bool signaler_depassements(const Ligne& ligne, float volumeDisponible, float cha
 }
 
 // La cagnotte après le crédit de 10 % du prix de la ligne : calcul en double, arrondi une
-// seule fois en float. Faux quand le résultat ne tiendrait pas dans un float (il ne
-// pourrait être ni affiché ni relu).
+// seule fois en float. Faux quand le crédit ferait sortir des flottants une cagnotte qui y
+// était (l'arrondi serait indéfini) ; une cagnotte déjà infinie ou indéterminée dans le
+// fichier le reste.
 bool cagnotte_creditee(float cagnotte, float prixLigne, float& resultat)
 {
     double somme = static_cast<double>(cagnotte) + static_cast<double>(prixLigne) * TAUX_CAGNOTTE;
-    if (!(std::fabs(somme) <= static_cast<double>(FLT_MAX))) {
+    if (std::isfinite(cagnotte) && !(std::fabs(somme) <= static_cast<double>(FLT_MAX))) {
         return false;
     }
     resultat = static_cast<float>(somme);
@@ -187,7 +188,8 @@ int ajouter_article_au_panier(int numClient, float volumeDisponible, float charg
     float cagnotte = 0.0F;
     if (client != INTROUVABLE) {
         if (!cagnotte_creditee(cagnottes[client], ligne.prix, cagnotte)) {
-            std::printf("Attention : montant de la ligne trop grand pour la cagnotte.\n\n");
+            std::printf(
+                "Attention : montant de la ligne trop élevé ; la ligne n'est pas ajoutée.\n\n");
             return LECTURE_OK;
         }
         cagnottes[client] = cagnotte;

@@ -1,11 +1,15 @@
 #include "client/client.hpp"
 #include "console/console.hpp"
 #include "responsable/responsable.hpp"
+#include "store/store.hpp"
 
 #include <cstdio>
 
 int lancerMagasin()
 {
+    if (dossierDonneesAbsent()) {
+        afficherErreur("Pas de dossier donnee/ ici : il sera créé à la première sauvegarde.\n");
+    }
     int choix = choixInterface();
     int statut = STATUT_REUSSI;
     if (choix == 1) {

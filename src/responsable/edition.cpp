@@ -66,7 +66,7 @@ int affichAjoutArticle(int& ref, float& poids, float& volume, float& prix)
 }
 
 int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                   std::span<float> prix, int& nb, int capacite)
+                   std::span<float> prix, int& nb, int capacite, JournalArticles& journal)
 {
     int r = 0;
     float p = 0.0F;
@@ -75,15 +75,11 @@ int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> 
     if (affichAjoutArticle(r, p, v, px) == FIN_ENTREE) {
         return FIN_ENTREE;
     }
-    if (nb >= capacite) {
+    if (ajouterLigneArticle(ref, poids, volume, prix, nb, capacite, r, p, v, px) == TABLE_PLEINE) {
         afficherErreur("Tableau plein !");
         return TABLE_PLEINE;
     }
-    ref[nb] = r;
-    poids[nb] = p;
-    volume[nb] = v;
-    prix[nb] = px;
-    ++nb;
+    noterEdition(journal, Edition::Ajout, r, p, v, px);
     return 0;
 }
 
@@ -95,7 +91,7 @@ int affichSupprimerArticle(int& ref)
 }
 
 int supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                     std::span<float> prix, int& nb)
+                     std::span<float> prix, int& nb, JournalArticles& journal)
 {
     int r = 0;
     if (affichSupprimerArticle(r) == FIN_ENTREE) {
@@ -106,13 +102,8 @@ int supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float
     if (index == INTROUVABLE) {
         return LECTURE_OK;
     }
-    for (int i = index; i + 1 < nb; ++i) {
-        ref[i] = ref[i + 1];
-        poids[i] = poids[i + 1];
-        volume[i] = volume[i + 1];
-        prix[i] = prix[i + 1];
-    }
-    --nb;
+    retirerLigneArticle(ref, poids, volume, prix, nb, index);
+    noterEdition(journal, Edition::Suppression, r);
     return LECTURE_OK;
 }
 
@@ -122,7 +113,7 @@ int affichModifierArticle(int& ref, float& poids, float& volume, float& prix)
 }
 
 int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                    std::span<float> prix, int nb)
+                    std::span<float> prix, int nb, JournalArticles& journal)
 {
     int r = 0;
     float p = 0.0F;
@@ -139,6 +130,7 @@ int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float>
     poids[index] = p;
     volume[index] = v;
     prix[index] = px;
+    noterEdition(journal, Edition::Modification, r, p, v, px);
     return LECTURE_OK;
 }
 

@@ -13,60 +13,30 @@ void relancerMenu()
     std::printf("Veuillez entrer un choix valide : ");
 }
 
-// Le catalogue de la séance remplace le fichier ; si un autre responsable l'a changé depuis
-// le chargement, sa version est d'abord gardée en .bak.
-int enregistrerCatalogue(const TableArticles& articles, const TableArticles& charges)
-{
-    TableArticles actuel;
-    Relecture relecture;
-    if (relireArticles(actuel, relecture) == ECHEC_FICHIER) {
-        return ECHEC_FICHIER;
-    }
-    if (!memesArticles(actuel, charges)) {
-        relecture.aConserver = true;
-    }
-    return sauvegardArticles(articles.ref, articles.poids, articles.volume, articles.prix,
-                             articles.nb, relecture);
-}
-
-// Ajoute au registre tel qu'il est maintenant les clients inscrits pendant la séance (les
-// lignes à partir de nbCharges). Faux si l'un d'eux n'a pas pu y trouver place.
-bool ajouterInscrits(const TableClients& clients, int nbCharges, TableClients& actuel)
-{
-    bool tousAjoutes = true;
-    for (int i = nbCharges; i < clients.nb; ++i) {
-        int numero = clients.numClient[i];
-        if (trouver_index_client(numero, actuel.numClient, actuel.nb) != INTROUVABLE) {
-            afficherErreur("Client %d déjà inscrit entre-temps : il n'est pas inscrit deux "
-                           "fois.\n",
-                           numero);
-        } else if (!ajouterAuRegistre(actuel, numero, clients.cagnotte[i], clients.etat[i])) {
-            tousAjoutes = false;
-        }
-    }
-    return tousAjoutes;
-}
-
 // Sauvegarde de fin de séance : le catalogue toujours, le registre s'il a reçu un client.
-// Rend le statut de fin.
-int quitter(const TableArticles& articles, const TableArticles& charges,
+// Chaque compte rendu est dit une fois le verrou rendu. Rend le statut de fin.
+int quitter(const TableArticles& articles, const JournalArticles& journal,
             const TableClients& clients, int nbClientsCharges)
 {
     int statut = STATUT_REUSSI;
-    if (enregistrerCatalogue(articles, charges) == 0) {
+    CompteRendu compteRendu;
+    int issue = sauvegardArticles(articles.ref, articles.poids, articles.volume, articles.prix,
+                                  articles.nb, journal, compteRendu);
+    rapporterFusion(compteRendu);
+    rapporterEcriture(compteRendu);
+    if (issue == 0) {
         std::printf("Sauvegarde des articles effectuée.\n");
     } else {
         statut = STATUT_ECHEC;
     }
     if (clients.nb > nbClientsCharges) {
-        TableClients actuel;
-        Relecture relecture;
-        bool enregistre = relire_clients(actuel, relecture) != ECHEC_FICHIER;
-        if (enregistre && !ajouterInscrits(clients, nbClientsCharges, actuel)) {
-            statut = STATUT_ECHEC;
-        }
-        if (enregistre && sauvegarde_clients(actuel.numClient, actuel.cagnotte, actuel.etat,
-                                             actuel.nb, relecture) == 0) {
+        ChangementsRegistre inscriptions;
+        inscriptions.nbCharges = nbClientsCharges;
+        issue = sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, clients.nb,
+                                   inscriptions, compteRendu);
+        rapporterFusion(compteRendu);
+        rapporterEcriture(compteRendu);
+        if (issue == 0) {
             std::printf("Sauvegarde des clients effectuée.\n");
         } else {
             statut = STATUT_ECHEC;
@@ -77,7 +47,8 @@ int quitter(const TableArticles& articles, const TableArticles& charges,
 }
 
 // Exécute un choix du menu autre que 9 ; rend FIN_ENTREE si l'entrée s'est terminée.
-int executerChoix(int choix, TableArticles& articles, TableClients& clients)
+int executerChoix(int choix, TableArticles& articles, JournalArticles& journal,
+                  TableClients& clients)
 {
     switch (choix) {
     case 1:
@@ -93,13 +64,13 @@ int executerChoix(int choix, TableArticles& articles, TableClients& clients)
         return LECTURE_OK;
     case 5:
         return ajouterArticle(articles.ref, articles.poids, articles.volume, articles.prix,
-                              articles.nb, CAPACITE_TABLE);
+                              articles.nb, CAPACITE_TABLE, journal);
     case 6:
         return supprimerArticle(articles.ref, articles.poids, articles.volume, articles.prix,
-                                articles.nb);
+                                articles.nb, journal);
     case 7:
         return modifierArticle(articles.ref, articles.poids, articles.volume, articles.prix,
-                               articles.nb);
+                               articles.nb, journal);
     case 8:
         return ajouterClient(clients.numClient, clients.cagnotte, clients.etat, clients.nb,
                              CAPACITE_TABLE);
@@ -139,7 +110,8 @@ int menu_resp(int& choix)
     return lireEntierValide(choix, choixMenuValide, nullptr, Variante::A, relancerMenu);
 }
 
-// Tout l'état de la séance vit ici : le catalogue et le registre, et ce qui en a été chargé.
+// Tout l'état de la séance vit ici : le catalogue et ses modifications, le registre et le
+// nombre de clients chargés.
 int global_resp()
 {
     TableArticles articles;
@@ -148,13 +120,13 @@ int global_resp()
                                                  articles.prix, CAPACITE_TABLE));
     clients.nb = std::max(
         0, charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE_TABLE));
-    const TableArticles charges = articles;
     const int nbClientsCharges = clients.nb;
+    JournalArticles journal;
     int choix = 0;
     while (menu_resp(choix) == LECTURE_OK && choix != 9) {
-        if (executerChoix(choix, articles, clients) == FIN_ENTREE) {
+        if (executerChoix(choix, articles, journal, clients) == FIN_ENTREE) {
             break;
         }
     }
-    return quitter(articles, charges, clients, nbClientsCharges);
+    return quitter(articles, journal, clients, nbClientsCharges);
 }

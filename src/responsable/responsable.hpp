@@ -2,6 +2,8 @@
 // des clients.
 #pragma once
 
+#include "store/store.hpp"
+
 #include <span>
 
 constexpr int CLIENT_EXISTANT = -1;
@@ -23,15 +25,16 @@ int affichUnClient(std::span<const int> numClient, std::span<const float> cagnot
 void affichClients(std::span<const int> numClient, std::span<const float> cagnotte,
                    std::span<const int> etat, int nb);
 
+// Les trois modifications du catalogue notent dans journal celles qui ont réussi.
 // Rend 0 si l'article a été ajouté, TABLE_PLEINE, ou FIN_ENTREE.
 int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                   std::span<float> prix, int& nb, int capacite);
+                   std::span<float> prix, int& nb, int capacite, JournalArticles& journal);
 int affichAjoutArticle(int& ref, float& poids, float& volume, float& prix);
 int supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                     std::span<float> prix, int& nb);
+                     std::span<float> prix, int& nb, JournalArticles& journal);
 int affichSupprimerArticle(int& ref);
 int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                    std::span<float> prix, int nb);
+                    std::span<float> prix, int nb, JournalArticles& journal);
 int affichModifierArticle(int& ref, float& poids, float& volume, float& prix);
 // index reçoit la première ligne de colonne égale à valeur, ou -1 après un message d'erreur.
 void rechercheRefArticle(std::span<const int> colonne, int valeur, int& index, int nb);

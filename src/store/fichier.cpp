@@ -1,20 +1,22 @@
 // Lecture et écriture sûres des fichiers de données, partagés entre plusieurs exécutions.
 //
 // Les sauvegardes de toutes les exécutions passent l'une après l'autre : chacune prend un
-// verrou flock sur le dossier donnee/ lui-même (pas de fichier de verrou, et le noyau le
-// rend si le processus meurt), relit le fichier tel qu'il est, puis écrit le nouveau
-// contenu dans un temporaire « <fichier>.<pid>.<n>.tmp » créé en exclusivité à côté du
-// fichier visé, sans suivre de lien. Le temporaire prend les droits et le propriétaire de
-// l'ancien fichier, est mis sur disque, puis renommé à sa place ; le dossier est mis sur
-// disque à son tour. Un fichier de données qui est un lien symbolique le reste : c'est sa
-// cible qui est remplacée. Les temporaires laissés par une exécution tuée sont effacés,
-// sous le verrou, par la sauvegarde suivante du même fichier.
+// verrou flock sur le dossier qui contient le fichier qu'elle remplace, liens suivis (pas de
+// fichier de verrou, et le noyau le rend si le processus meurt), relit le fichier tel qu'il
+// est, puis écrit le nouveau contenu dans un temporaire « <fichier>.<pid>.<n>.tmp » créé en
+// exclusivité à côté de lui, sans suivre de lien. Le temporaire prend les droits, le
+// propriétaire (ou au moins le groupe) de l'ancien fichier, est mis sur disque, puis renommé
+// à sa place ; le dossier est mis sur disque à son tour. Un dossier qui ne peut pas recevoir
+// de nouveau fichier voit son fichier réécrit en place, sous le même verrou. Un fichier de
+// données qui est un lien symbolique le reste, même pendant : c'est sa cible qui est
+// remplacée, ou créée. Les temporaires laissés par une exécution tuée sont effacés, sous le
+// verrou, par la sauvegarde suivante du même fichier.
 #include "store/fichier.hpp"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,16 +24,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static_assert(TAILLE_CHEMIN >= PATH_MAX, "realpath écrit jusqu'à PATH_MAX octets");
-
 namespace {
 
 constexpr const char* DOSSIER_DONNEES = "donnee";
 constexpr int ESSAIS_TEMPORAIRE = 100;
 constexpr int TAILLE_BLOC = 4096;
+constexpr int LIENS_MAX = 40;           // comme le noyau, avant ELOOP
 constexpr mode_t DROITS_NOUVEAU = 0666; // comme fopen : le masque de l'utilisateur s'applique
-
-using Chemin = std::array<char, TAILLE_CHEMIN>;
+constexpr mode_t DROITS_DOSSIER = 0777;
+constexpr auto ATTENTE_AVANT_MESSAGE = std::chrono::seconds(2);
+constexpr auto PAS_D_ATTENTE = std::chrono::milliseconds(10);
 
 bool composer(Chemin& nom, const char* format, const char* a, const char* b)
 {
@@ -66,8 +68,7 @@ bool estChiffres(const char*& c)
     return c != debut;
 }
 
-// Vrai pour un temporaire de base : « base.tmp » ou « base.bak.tmp » (anciens noms fixes),
-// « base.<pid>.<n>.tmp » ou « base.bak.<pid>.<n>.tmp ».
+// Vrai pour un temporaire du programme : « base.<pid>.<n>.tmp » ou « base.bak.<pid>.<n>.tmp ».
 bool estTemporaireDe(const char* nom, const char* base)
 {
     std::size_t longueur = std::strlen(base);
@@ -78,14 +79,12 @@ bool estTemporaireDe(const char* nom, const char* base)
     if (std::strncmp(c, "bak.", 4) == 0) {
         c += 4;
     }
-    if (std::strcmp(c, "tmp") == 0) {
-        return true;
-    }
     return estChiffres(c) && *c++ == '.' && estChiffres(c) && std::strcmp(c, ".tmp") == 0;
 }
 
-// Efface, dans le dossier de chemin, les temporaires que des exécutions tuées ont laissés.
-// Appelée sous le verrou : aucun temporaire n'est alors en cours d'écriture.
+// Efface, dans le dossier de chemin, les temporaires que des exécutions tuées ont laissés :
+// des fichiers ordinaires seulement. Appelée sous le verrou : aucun temporaire n'est alors en
+// cours d'écriture.
 void effacerTemporaires(const char* chemin)
 {
     Chemin dossier{};
@@ -96,10 +95,11 @@ void effacerTemporaires(const char* chemin)
         return;
     }
     for (const dirent* entree = readdir(liste); entree != nullptr; entree = readdir(liste)) {
-        Chemin ancien{};
+        struct stat etat {};
         if (estTemporaireDe(entree->d_name, base) &&
-            composer(ancien, "%s/%s", dossier.data(), entree->d_name)) {
-            std::remove(ancien.data());
+            fstatat(dirfd(liste), entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(etat.st_mode)) {
+            unlinkat(dirfd(liste), entree->d_name, 0);
         }
     }
     closedir(liste);
@@ -119,55 +119,162 @@ void synchroniserDossier(const char* chemin)
     }
 }
 
-// Crée en exclusivité, sans suivre de lien, un temporaire neuf à côté de cible, avec les
-// droits et le propriétaire de modele (ou ceux d'un nouveau fichier si modele vaut -1).
-bool creerTemporaire(EcritureSure& ecriture, int modele)
+// Le fichier que remplace une sauvegarde de chemin : chemin lui-même, ou, s'il est un lien,
+// le bout de la chaîne de liens, même quand celui-ci n'existe pas encore.
+bool trouverCible(const char* chemin, Chemin& cible)
+{
+    if (!composer(cible, "%s%s", chemin, "")) {
+        return false;
+    }
+    for (int sauts = 0; sauts < LIENS_MAX; ++sauts) {
+        struct stat etat {};
+        if (lstat(cible.data(), &etat) != 0) {
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(etat.st_mode)) {
+            return true;
+        }
+        Chemin lien{};
+        ssize_t n = readlink(cible.data(), lien.data(), lien.size() - 1);
+        if (n < 0) {
+            return false;
+        }
+        lien[static_cast<std::size_t>(n)] = '\0';
+        Chemin dossier{};
+        const char* nom = nullptr;
+        separer(cible.data(), dossier, nom);
+        bool reussi = lien[0] == '/' ? composer(cible, "%s%s", lien.data(), "")
+                                     : composer(cible, "%s/%s", dossier.data(), lien.data());
+        if (!reussi) {
+            return false;
+        }
+    }
+    errno = ELOOP;
+    return false;
+}
+
+bool bloquerSurVerrou(int fd)
+{
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) { // un signal de fin attend la fin de la sauvegarde
+            return false;
+        }
+    }
+    return true;
+}
+
+// Prend le verrou ; au-delà de deux secondes d'attente, le dit une fois et attend encore.
+bool prendreVerrou(int fd)
+{
+    auto limite = std::chrono::steady_clock::now() + ATTENTE_AVANT_MESSAGE;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= limite) {
+            afficherErreur("Sauvegarde en attente : une autre séance de magasin enregistre dans "
+                           "donnee/...\n");
+            return bloquerSurVerrou(fd);
+        }
+        std::this_thread::sleep_for(PAS_D_ATTENTE);
+    }
+    return true;
+}
+
+bool creerDossierDonnees()
 {
     struct stat etat {};
-    bool copier = modele >= 0 && fstat(modele, &etat) == 0;
-    mode_t droits = copier ? (etat.st_mode & 0777) : DROITS_NOUVEAU;
-    int fd = -1;
-    for (int n = 0; fd < 0 && n < ESSAIS_TEMPORAIRE; ++n) {
+    if (lstat(DOSSIER_DONNEES, &etat) == 0 || errno != ENOENT) {
+        return true; // ce qui est là sera essayé tel quel
+    }
+    return mkdir(DOSSIER_DONNEES, DROITS_DOSSIER) == 0 || errno == EEXIST;
+}
+
+// Donne au fichier ouvert fd les droits et le propriétaire de modele ; à défaut du
+// propriétaire, son groupe. Au pire le fichier garde des droits plus stricts que l'ancien.
+void copierDroits(int fd, const struct stat& modele)
+{
+    if (fchown(fd, modele.st_uid, modele.st_gid) != 0) {
+        fchown(fd, static_cast<uid_t>(-1), modele.st_gid);
+    }
+    fchmod(fd, modele.st_mode & 07777);
+}
+
+// Crée en exclusivité, sans suivre de lien, un temporaire neuf à côté de la cible, avec les
+// droits et le propriétaire de modele (ou ceux d'un nouveau fichier). Rend le descripteur,
+// ou -1, errno posé.
+int creerTemporaire(Ecriture& ecriture, const struct stat* modele)
+{
+    mode_t droits = modele != nullptr ? (modele->st_mode & 0777) : DROITS_NOUVEAU;
+    for (int n = 0; n < ESSAIS_TEMPORAIRE; ++n) {
         std::array<char, 32> suffixe{};
         std::snprintf(suffixe.data(), suffixe.size(), "%ld.%d", static_cast<long>(getpid()), n);
         if (!composer(ecriture.temporaire, "%s.%s.tmp", ecriture.cible.data(), suffixe.data())) {
             break;
         }
-        fd = open(ecriture.temporaire.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  droits);
-        if (fd < 0 && errno != EEXIST) {
+        int fd = open(ecriture.temporaire.data(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, droits);
+        if (fd >= 0) {
+            if (modele != nullptr) {
+                copierDroits(fd, *modele);
+            }
+            return fd;
+        }
+        if (errno != EEXIST) {
             break;
         }
     }
+    int erreur = errno;
+    ecriture.temporaire[0] = '\0'; // ce nom n'est pas à nous : ne jamais l'effacer
+    errno = erreur;
+    return -1;
+}
+
+// Ouvre l'écriture de ecriture.cible : un temporaire, ou, si le dossier n'en prend pas et
+// que enPlace (-1 ou un descripteur ouvert en écriture sur la cible, que l'on reprend) le
+// permet, la cible elle-même. Faux, errno posé.
+bool ouvrirEcriture(Ecriture& ecriture, const struct stat* modele, int enPlace)
+{
+    int fd = creerTemporaire(ecriture, modele);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS) && enPlace >= 0) {
+        fd = enPlace;
+        enPlace = -1;
+        ecriture.enPlace = true;
+    }
+    int erreur = errno;
+    if (enPlace >= 0) {
+        close(enPlace);
+    }
     if (fd < 0) {
-        int erreur = errno;
-        ecriture.temporaire[0] = '\0'; // ce nom n'est pas à nous : ne jamais l'effacer
         errno = erreur;
         return false;
     }
-    if (copier) {
-        // Au pire, sans ces deux appels, le fichier garde des droits plus stricts que l'ancien.
-        fchown(fd, etat.st_uid, etat.st_gid);
-        fchmod(fd, etat.st_mode & 07777);
-    }
-    ecriture.fichier = fdopen(fd, "w");
+    ecriture.fichier = fdopen(fd, "w"); // sans troncature : la longueur est fixée à la fin
     if (ecriture.fichier == nullptr) {
-        int erreur = errno;
+        erreur = errno;
         close(fd);
-        std::remove(ecriture.temporaire.data());
         errno = erreur;
         return false;
     }
     return true;
 }
 
-// Le temporaire écrit, vidé, mis sur disque et fermé sans erreur ; sinon faux, errno posé.
-bool fermerTemporaire(EcritureSure& ecriture)
+// Le contenu écrit, vidé, mis à sa longueur s'il est en place, sur disque et fermé ; le
+// temporaire renommé à la place de la cible. Faux, errno posé.
+bool fermerEcriture(Ecriture& ecriture)
 {
     std::FILE* fichier = ecriture.fichier;
     ecriture.fichier = nullptr;
-    bool reussi =
-        std::ferror(fichier) == 0 && std::fflush(fichier) == 0 && fsync(fileno(fichier)) == 0;
+    errno = 0;
+    bool reussi = std::ferror(fichier) == 0 && std::fflush(fichier) == 0;
+    if (reussi && ecriture.enPlace) {
+        off_t longueur = ftello(fichier);
+        reussi = longueur >= 0 && ftruncate(fileno(fichier), longueur) == 0;
+    }
+    reussi = reussi && fsync(fileno(fichier)) == 0;
     if (!reussi && errno == 0) {
         errno = EIO;
     }
@@ -176,20 +283,15 @@ bool fermerTemporaire(EcritureSure& ecriture)
         return false;
     }
     errno = erreur;
-    return reussi;
-}
-
-void abandonner(EcritureSure& ecriture)
-{
-    int erreur = errno;
-    if (ecriture.fichier != nullptr) {
-        std::fclose(ecriture.fichier);
-        ecriture.fichier = nullptr;
+    if (!reussi || ecriture.enPlace) {
+        return reussi;
     }
-    if (ecriture.temporaire[0] != '\0') {
-        std::remove(ecriture.temporaire.data());
+    if (std::rename(ecriture.temporaire.data(), ecriture.cible.data()) != 0) {
+        return false;
     }
-    errno = erreur;
+    ecriture.temporaire[0] = '\0';
+    synchroniserDossier(ecriture.cible.data());
+    return true;
 }
 
 bool copierContenu(std::FILE* source, std::FILE* destination)
@@ -209,37 +311,61 @@ bool copierContenu(std::FILE* source, std::FILE* destination)
     return true;
 }
 
+// Un .bak déjà là, ouvert en écriture pour une copie en place, sans suivre de lien ; -1 s'il
+// n'y en a pas d'utilisable ainsi.
+int ouvrirCopieEnPlace(const char* nomCopie)
+{
+    int fd = open(nomCopie, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat etat {};
+    if (fd >= 0 && (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Garde le contenu actuel de cible dans chemin.bak, par la même écriture sûre, avec les
 // mêmes droits. Le .bak n'est pas suivi s'il est un lien : le lien est remplacé.
 bool conserverCopie(const char* cible, const char* chemin)
 {
-    Chemin nomCopie{};
-    if (!composer(nomCopie, "%s%s", chemin, ".bak")) {
-        return false;
-    }
     std::FILE* source = ouvrirEnLecture(cible);
     if (source == nullptr) {
         return false;
     }
-    EcritureSure copie;
-    std::snprintf(copie.cible.data(), copie.cible.size(), "%s", nomCopie.data());
-    bool reussi = creerTemporaire(copie, fileno(source));
-    reussi = reussi && copierContenu(source, copie.fichier);
+    Ecriture copie;
+    struct stat modele {};
+    bool reussi = composer(copie.cible, "%s%s", chemin, ".bak") &&
+                  fstat(fileno(source), &modele) == 0 &&
+                  ouvrirEcriture(copie, &modele, ouvrirCopieEnPlace(copie.cible.data())) &&
+                  copierContenu(source, copie.fichier);
     int erreur = errno;
     std::fclose(source);
     errno = erreur;
-    reussi = reussi && fermerTemporaire(copie) &&
-             std::rename(copie.temporaire.data(), copie.cible.data()) == 0;
-    if (!reussi) {
-        abandonner(copie);
-        return false;
-    }
-    synchroniserDossier(copie.cible.data());
-    afficherErreur("Ancien contenu de %s conservé dans %s\n", chemin, nomCopie.data());
-    return true;
+    return reussi && fermerEcriture(copie);
 }
 
 } // namespace
+
+Verrou::~Verrou()
+{
+    if (fd >= 0) {
+        int erreur = errno;
+        close(fd); // rend aussi le verrou flock
+        errno = erreur;
+    }
+}
+
+Ecriture::~Ecriture()
+{
+    int erreur = errno;
+    if (fichier != nullptr) {
+        std::fclose(fichier);
+    }
+    if (temporaire[0] != '\0') {
+        std::remove(temporaire.data());
+    }
+    errno = erreur;
+}
 
 std::FILE* ouvrirEnLecture(const char* chemin)
 {
@@ -264,80 +390,63 @@ std::FILE* ouvrirEnLecture(const char* chemin)
     return fichier;
 }
 
-bool commencerRelecture(Relecture& relecture, const char* chemin, std::FILE*& fichier)
+bool commencerSauvegarde(Sauvegarde& sauvegarde, const char* chemin, std::FILE*& fichier)
 {
-    relecture = Relecture{};
     fichier = nullptr;
-    int verrou = open(DOSSIER_DONNEES, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (verrou < 0) {
+    sauvegarde.chemin = chemin;
+    if (!creerDossierDonnees() || !trouverCible(chemin, sauvegarde.cible)) {
         return false;
     }
-    relecture.verrou = verrou;
-    int issue = flock(verrou, LOCK_EX);
-    while (issue != 0 && errno == EINTR) { // un signal de fin attend la fin de la sauvegarde
-        issue = flock(verrou, LOCK_EX);
-    }
-    if (issue == 0) {
-        fichier = ouvrirEnLecture(chemin);
-    }
-    if (issue != 0 || (fichier == nullptr && errno != ENOENT)) {
-        rendreVerrou(relecture);
+    Chemin dossier{};
+    const char* nom = nullptr;
+    separer(sauvegarde.cible.data(), dossier, nom);
+    sauvegarde.verrou.fd = open(dossier.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (sauvegarde.verrou.fd < 0 || !prendreVerrou(sauvegarde.verrou.fd)) {
         return false;
     }
-    relecture.existe = fichier != nullptr;
+    fichier = ouvrirEnLecture(sauvegarde.cible.data());
+    if (fichier == nullptr && errno != ENOENT) {
+        return false;
+    }
+    sauvegarde.existe = fichier != nullptr;
     return true;
 }
 
-void rendreVerrou(Relecture& relecture)
+bool commencerEcriture(Sauvegarde& sauvegarde, CompteRendu& compteRendu)
 {
-    if (relecture.verrou >= 0) {
-        int erreur = errno;
-        close(relecture.verrou); // rend aussi le verrou flock
-        relecture.verrou = -1;
-        errno = erreur;
+    Ecriture& ecriture = sauvegarde.ecriture;
+    effacerTemporaires(sauvegarde.cible.data());
+    effacerTemporaires(sauvegarde.chemin); // ceux du .bak, toujours dans donnee/
+    std::snprintf(ecriture.cible.data(), ecriture.cible.size(), "%s", sauvegarde.cible.data());
+    if (!sauvegarde.existe) {
+        return ouvrirEcriture(ecriture, nullptr, -1);
     }
-}
-
-bool commencerEcriture(Relecture& relecture, EcritureSure& ecriture, const char* chemin)
-{
-    if (relecture.verrou < 0) {
-        errno = ENOLCK;
+    // Un fichier que l'on ne peut pas ouvrir en écriture n'est jamais remplacé.
+    int fd = open(ecriture.cible.data(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat modele {};
+    if (fd < 0 || fstat(fd, &modele) != 0) {
+        int erreur = errno;
+        if (fd >= 0) {
+            close(fd);
+        }
+        errno = erreur;
         return false;
     }
-    // Un lien symbolique reste un lien : c'est sa cible que l'on remplace.
-    bool existe = realpath(chemin, ecriture.cible.data()) != nullptr;
-    bool reussi = existe || (errno == ENOENT && composer(ecriture.cible, "%s%s", chemin, ""));
-    int modele = -1;
-    if (reussi) {
-        effacerTemporaires(ecriture.cible.data());
-        effacerTemporaires(chemin); // ceux du .bak, toujours dans donnee/
-        modele = existe ? open(ecriture.cible.data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-        reussi = creerTemporaire(ecriture, modele);
+    if (sauvegarde.aConserver) {
+        if (!conserverCopie(ecriture.cible.data(), sauvegarde.chemin)) {
+            int erreur = errno;
+            close(fd);
+            errno = erreur;
+            return false;
+        }
+        compteRendu.conserve = true;
     }
-    int erreur = errno;
-    if (modele >= 0) {
-        close(modele);
-    }
-    errno = erreur;
-    if (!reussi) {
-        rendreVerrou(relecture);
-    }
-    return reussi;
+    return ouvrirEcriture(ecriture, &modele, fd);
 }
 
-bool terminerEcriture(Relecture& relecture, EcritureSure& ecriture, const char* chemin)
+bool terminerEcriture(Sauvegarde& sauvegarde)
 {
-    bool conserver = relecture.existe && relecture.aConserver;
-    bool reussi = fermerTemporaire(ecriture) &&
-                  (!conserver || conserverCopie(ecriture.cible.data(), chemin)) &&
-                  std::rename(ecriture.temporaire.data(), ecriture.cible.data()) == 0;
-    if (reussi) {
-        synchroniserDossier(ecriture.cible.data());
-    } else {
-        abandonner(ecriture);
-    }
-    rendreVerrou(relecture);
-    return reussi;
+    return fermerEcriture(sauvegarde.ecriture);
 }
 
 bool conclureLecture(std::FILE* fichier, const char* chemin, int nbLus, bool illisible, bool plein,
@@ -346,9 +455,71 @@ bool conclureLecture(std::FILE* fichier, const char* chemin, int nbLus, bool ill
     illisible = !plein && (illisible || std::ferror(fichier) != 0);
     std::fclose(fichier);
     if (illisible && signaler) {
-        afficherErreur("Attention : données illisibles dans %s après %d enregistrements ; la "
+        afficherErreur("Attention : %s est illisible à partir de l'enregistrement n° %d ; la "
                        "suite du fichier est ignorée.\n",
-                       chemin, nbLus);
+                       chemin, nbLus + 1);
     }
     return illisible || plein;
+}
+
+void noterIncident(CompteRendu& compteRendu, Incident incident, int numero)
+{
+    if (compteRendu.nb < CAPACITE_INCIDENTS) {
+        compteRendu.incident[compteRendu.nb] = incident;
+        compteRendu.numero[compteRendu.nb] = numero;
+        ++compteRendu.nb;
+    }
+}
+
+void rapporterFusion(const CompteRendu& compteRendu)
+{
+    for (int i = 0; i < compteRendu.nb; ++i) {
+        int n = compteRendu.numero[i];
+        switch (compteRendu.incident[i]) {
+        case Incident::DejaInscrit:
+            afficherErreur("Client %d inscrit entre-temps par une autre séance : il n'est pas "
+                           "inscrit une seconde fois.\n",
+                           n);
+            break;
+        case Incident::RegistrePlein:
+            afficherErreur("Registre plein : le client %d n'a pas pu être inscrit.\n", n);
+            break;
+        case Incident::CagnotteTropElevee:
+            afficherErreur("Cagnotte du client %d trop élevée : les crédits de cette séance "
+                           "n'ont pas pu être enregistrés.\n",
+                           n);
+            break;
+        case Incident::CataloguePlein:
+            afficherErreur("Catalogue plein : l'article %d n'a pas pu être ajouté.\n", n);
+            break;
+        case Incident::ArticleSupprime:
+            afficherErreur("Article %d supprimé entre-temps par une autre séance : sa "
+                           "modification n'est pas enregistrée.\n",
+                           n);
+            break;
+        }
+    }
+}
+
+void rapporterEcriture(const CompteRendu& compteRendu)
+{
+    if (compteRendu.conserve) {
+        afficherErreur("Ancien contenu de %s conservé dans %s.bak\n", compteRendu.chemin,
+                       compteRendu.chemin);
+    }
+    if (compteRendu.erreur == 0) {
+        return;
+    }
+    if (std::strcmp(compteRendu.chemin, CHEMIN_ARTICLES) == 0) {
+        afficherErreur("\n Problème ouverture ficher\n");
+    } else {
+        errno = compteRendu.erreur;
+        afficherErreurSysteme("fopen");
+    }
+}
+
+bool dossierDonneesAbsent()
+{
+    struct stat etat {};
+    return lstat(DOSSIER_DONNEES, &etat) != 0 && errno == ENOENT;
 }

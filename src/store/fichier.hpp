@@ -8,39 +8,64 @@
 #include <cstdio>
 
 constexpr int TAILLE_CHEMIN = 4096;
+using Chemin = std::array<char, TAILLE_CHEMIN>;
 
 // Ouvre chemin en lecture s'il désigne un fichier ordinaire, sans jamais bloquer (une file
 // FIFO n'attend pas d'écrivain) ; nullptr sinon, errno posé (EISDIR pour un dossier, EINVAL
 // pour un autre fichier spécial).
 std::FILE* ouvrirEnLecture(const char* chemin);
 
-// Prend le verrou des sauvegardes et ouvre le fichier tel qu'il est : fichier reste nullptr
-// s'il n'existe pas. Faux, errno posé et verrou rendu, si l'un ou l'autre est impossible.
-bool commencerRelecture(Relecture& relecture, const char* chemin, std::FILE*& fichier);
-
-void rendreVerrou(Relecture& relecture);
-
-// Une écriture qui remplace un fichier d'un seul coup : tout est écrit dans un temporaire
-// créé à côté du fichier visé, qui ne prend sa place qu'une fois écrit et mis sur disque.
-struct EcritureSure {
-    std::FILE* fichier = nullptr;
-    std::array<char, TAILLE_CHEMIN> cible{}; // le fichier remplacé, lien suivi
-    std::array<char, TAILLE_CHEMIN> temporaire{};
+// Le verrou des sauvegardes d'un dossier, rendu par son destructeur sur tous les chemins.
+struct Verrou {
+    int fd = -1;
+    Verrou() = default;
+    Verrou(const Verrou&) = delete;
+    Verrou& operator=(const Verrou&) = delete;
+    ~Verrou();
 };
 
-// Ouvre le temporaire de chemin sous le verrou de la relecture. Faux, errno posé et verrou
-// rendu, s'il ne peut pas être créé.
-bool commencerEcriture(Relecture& relecture, EcritureSure& ecriture, const char* chemin);
+// L'écriture qui remplace un fichier : un temporaire créé à côté de lui et renommé à sa
+// place une fois écrit et mis sur disque, ou, quand son dossier ne peut pas recevoir de
+// nouveau fichier, le fichier lui-même réécrit en place. Le destructeur abandonne une
+// écriture inachevée : le temporaire est effacé.
+struct Ecriture {
+    std::FILE* fichier = nullptr;
+    Chemin cible{};
+    Chemin temporaire{}; // vide : écriture en place, ou temporaire déjà renommé
+    bool enPlace = false;
+    Ecriture() = default;
+    Ecriture(const Ecriture&) = delete;
+    Ecriture& operator=(const Ecriture&) = delete;
+    ~Ecriture();
+};
 
-// Met le temporaire à la place du fichier, après avoir gardé l'ancien contenu en .bak si la
-// relecture le demande, puis rend le verrou. Faux, errno posé, si l'ancien fichier a dû
-// rester tel quel ; le temporaire est alors effacé.
-bool terminerEcriture(Relecture& relecture, EcritureSure& ecriture, const char* chemin);
+// Une sauvegarde en cours. Le verrou, déclaré en premier, est rendu en dernier.
+struct Sauvegarde {
+    Verrou verrou;
+    const char* chemin = nullptr; // le chemin dans donnee/
+    Chemin cible{};               // le fichier remplacé, liens suivis
+    bool existe = false;          // la cible existe à la relecture
+    bool aConserver = false;      // son contenu doit être gardé en .bak avant d'être remplacé
+    Ecriture ecriture;
+};
+
+// Crée donnee/ s'il n'existe pas, prend le verrou du dossier de la cible de chemin et ouvre
+// celle-ci telle qu'elle est (fichier reste nullptr si elle n'existe pas). Faux, errno posé.
+bool commencerSauvegarde(Sauvegarde& sauvegarde, const char* chemin, std::FILE*& fichier);
+
+// Ouvre sauvegarde.ecriture.fichier, après avoir gardé l'ancien contenu en .bak si la
+// relecture le demande. Faux, errno posé ; le compte rendu dit si le .bak a été écrit.
+bool commencerEcriture(Sauvegarde& sauvegarde, CompteRendu& compteRendu);
+
+// Met le nouveau contenu en place et sur disque. Faux, errno posé.
+bool terminerEcriture(Sauvegarde& sauvegarde);
 
 // Fin d'une lecture : ferme le fichier et rend vrai s'il garde du contenu que la table n'a
 // pas pris ; avec signaler, avertit s'il n'a pas été lu jusqu'au bout faute de pouvoir lire.
 bool conclureLecture(std::FILE* fichier, const char* chemin, int nbLus, bool illisible, bool plein,
                      bool signaler);
+
+void noterIncident(CompteRendu& compteRendu, Incident incident, int numero);
 
 // Lit le fichier enregistrement après enregistrement : lire(flux) lit le suivant et rend
 // LECTURE_OK, FIN_ENTREE s'il ne reste que des blancs, LECTURE_ECHEC sinon ; ranger(i) le

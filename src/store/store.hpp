@@ -11,6 +11,7 @@ constexpr int ETAT_SUSPENDU = 1;
 constexpr int INTROUVABLE = -1;
 constexpr int ECHEC_FICHIER = -1;
 constexpr int TABLE_PLEINE = -2;
+constexpr int SAUVEGARDE_INCOMPLETE = -4; // fichier écrit, sans l'un des changements de la séance
 
 constexpr const char* CHEMIN_ARTICLES = "donnee/articles.txt";
 constexpr const char* CHEMIN_CLIENTS = "donnee/client.txt";
@@ -33,42 +34,96 @@ struct TableClients {
     int nb = 0;
 };
 
+// Les modifications réussies du catalogue pendant une séance, dans l'ordre : la sauvegarde
+// les rejoue sur le catalogue tel qu'il est alors.
+constexpr int CAPACITE_JOURNAL = 1000;
+
+enum class Edition { Ajout, Suppression, Modification };
+
+struct JournalArticles {
+    std::array<Edition, CAPACITE_JOURNAL> edition{};
+    std::array<int, CAPACITE_JOURNAL> ref{};
+    std::array<float, CAPACITE_JOURNAL> poids{};
+    std::array<float, CAPACITE_JOURNAL> volume{};
+    std::array<float, CAPACITE_JOURNAL> prix{};
+    int nb = 0;
+    bool deborde = false; // plus de modifications que le journal n'en tient
+};
+
+void noterEdition(JournalArticles& journal, Edition edition, int ref, float poids = 0.0F,
+                  float volume = 0.0F, float prix = 0.0F);
+
+// La règle du catalogue pour chaque modification, commune au menu et à la sauvegarde.
+// Rend 0, ou TABLE_PLEINE sans rien changer.
+int ajouterLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                        std::span<float> prix, int& nb, int capacite, int r, float p, float v,
+                        float px);
+void retirerLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                         std::span<float> prix, int& nb, int index);
+
+// La déduction demandée en caisse, faite sous le verrou sur le registre relu : rend le code
+// que la caisse rapportera.
+using Deduction = int (*)(int numClient, std::span<const int> numClients,
+                          std::span<float> cagnottes, int nbClients, float montant);
+
+// Ce qu'une séance a changé au registre, en plus de sa table : les lignes au-delà de
+// nbCharges sont ses inscriptions ; en caisse, la ligne du client de la séance, la cagnotte
+// qu'il avait au chargement et la déduction demandée.
+struct ChangementsRegistre {
+    int nbCharges = 0;
+    int ligneClient = INTROUVABLE; // INTROUVABLE hors caisse
+    float cagnotteChargee = 0.0F;
+    Deduction deduction = nullptr; // nullptr : pas de déduction demandée
+    float montant = 0.0F;
+};
+
+// Ce qu'une sauvegarde a rencontré, rapporté une fois le verrou rendu, dans l'ordre.
+enum class Incident {
+    DejaInscrit,        // client inscrit entre-temps par une autre séance
+    RegistrePlein,      // client qui n'a pas trouvé place
+    CagnotteTropElevee, // fusion qui sortirait des flottants
+    CataloguePlein,     // ajout rejoué sur un catalogue plein
+    ArticleSupprime,    // modification d'un article supprimé entre-temps
+};
+
+constexpr int CAPACITE_INCIDENTS = CAPACITE_JOURNAL;
+constexpr int PAS_DE_DEDUCTION = -10;
+
+struct CompteRendu {
+    const char* chemin = nullptr;
+    std::array<Incident, CAPACITE_INCIDENTS> incident{};
+    std::array<int, CAPACITE_INCIDENTS> numero{};
+    int nb = 0;
+    int deduction = PAS_DE_DEDUCTION; // le code rendu par la déduction, si elle a eu lieu
+    bool conserve = false;            // l'ancien contenu a été gardé en .bak
+    int erreur = 0;                   // errno de l'échec, 0 si le fichier est écrit
+};
+
 // Rendent le nombre de lignes lues, ou ECHEC_FICHIER si le fichier ne s'ouvre pas.
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
                        std::span<float> prix, int capacite);
 int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
                     int capacite);
 
-// Une sauvegarde en cours. La relecture prend le verrou qui fait passer les sauvegardes
-// de toutes les exécutions l'une après l'autre, et relit le fichier tel qu'il est
-// maintenant ; l'appelant y porte ses propres changements, puis la sauvegarde écrit le
-// résultat et rend le verrou. Le verrou n'est tenu que pendant ce court moment, jamais
-// pendant une attente de saisie.
-struct Relecture {
-    int verrou = -1;         // le dossier donnee/, verrouillé ; -1 hors sauvegarde
-    bool existe = false;     // le fichier existe à la relecture
-    bool aConserver = false; // son contenu actuel doit être gardé en .bak avant d'être remplacé
-};
-
-// Relisent le fichier sans rien signaler : rendent le nombre de lignes (0 pour un fichier
-// absent), ou ECHEC_FICHIER après le rapport d'échec du fichier, verrou rendu. Un fichier
-// qui garde du contenu que la table n'a pas pris est marqué à conserver.
-int relireArticles(TableArticles& actuel, Relecture& relecture);
-int relire_clients(TableClients& actuel, Relecture& relecture);
-
-// Écrivent les nb premières lignes à la place du fichier relu, puis rendent le verrou.
-// Rendent 0, ou ECHEC_FICHIER après le rapport d'échec : l'ancien fichier est alors intact.
+// Sauvegardes de fin de séance. Chacune prend le verrou du dossier du fichier, relit le
+// fichier tel qu'il est, y porte les changements de la séance, l'écrit et rend le verrou.
+// Rien n'est affiché : compteRendu dit ce qui s'est passé, à rapporter ensuite. Rendent 0,
+// SAUVEGARDE_INCOMPLETE, ou ECHEC_FICHIER quand le fichier est resté tel quel.
 int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
                       std::span<const float> volume, std::span<const float> prix, int nb,
-                      Relecture& relecture);
+                      const JournalArticles& journal, CompteRendu& compteRendu);
 int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
-                       std::span<const int> etat, int nb, Relecture& relecture);
+                       std::span<const int> etat, int nb, const ChangementsRegistre& changements,
+                       CompteRendu& compteRendu);
 
-bool memesArticles(const TableArticles& a, const TableArticles& b);
-
-// Ajoute une ligne à la fin d'un registre relu ; faux, après l'avoir signalé, s'il est plein.
-bool ajouterAuRegistre(TableClients& registre, int numClient, float cagnotte, int etat);
+// Le compte rendu en deux temps, pour que la caisse glisse sa ligne entre les deux : ce
+// que la fusion a rencontré, puis la copie .bak et l'échec éventuel de l'écriture.
+void rapporterFusion(const CompteRendu& compteRendu);
+void rapporterEcriture(const CompteRendu& compteRendu);
 
 // Indice de la première des nb premières lignes égale à valeur, ou INTROUVABLE.
 int trouver_index_article(int valeur, std::span<const int> colonne, int nb);
 int trouver_index_client(int valeur, std::span<const int> colonne, int nb);
+
+// Vrai s'il n'y a rien du nom de donnee dans le dossier courant.
+bool dossierDonneesAbsent();
