@@ -6,10 +6,15 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -62,13 +67,49 @@ std::size_t compter(const std::string& texte, const std::string& motif)
 
 namespace {
 
-// Dans l'enfant : branche les tubes et les options, puis devient le programme.
-[[noreturn]] void devenirMagasin(const fs::path& dossier, const Options& options, int entree,
-                                 int sortie, int erreurs)
+constexpr const char* SETPRIV = "/usr/bin/setpriv";
+
+// Les programmes lancés et pas encore attendus.
+std::vector<pid_t>& enCours()
 {
-    dup2(entree, 0);
-    dup2(sortie, 1);
-    dup2(options.fusionner ? sortie : erreurs, 2);
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void oublier(pid_t pid)
+{
+    std::erase(enCours(), pid);
+}
+
+// À la fin de chaque test : ce qui tourne encore est tué, groupe compris, et attendu.
+class Nettoyage : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo& /*test*/) override
+    {
+        for (pid_t pid : enCours()) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        enCours().clear();
+    }
+};
+
+const bool nettoyageInstalle = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new Nettoyage);
+    return true;
+}();
+
+std::string texteCompte(const char* option, unsigned valeur)
+{
+    return std::string(option) + std::to_string(valeur);
+}
+
+// Dans l'enfant : son propre groupe de processus, tué si le test meurt ; puis les options,
+// puis le programme.
+[[noreturn]] void devenirMagasin(const fs::path& dossier, const Options& options)
+{
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (options.sortiePleine) {
         int plein = open("/dev/full", O_WRONLY);
         if (plein < 0 || dup2(plein, 1) < 0) {
@@ -83,23 +124,70 @@ namespace {
     }
     std::signal(SIGPIPE, SIG_DFL);
     std::signal(SIGHUP, options.hupIgnore ? SIG_IGN : SIG_DFL);
+    std::vector<std::string> mots;
+    if (options.compte) {
+        std::string groupes;
+        for (unsigned g : options.compte->groupes) {
+            groupes += (groupes.empty() ? "" : ",") + std::to_string(g);
+        }
+        mots = {SETPRIV, texteCompte("--reuid=", options.compte->uid),
+                texteCompte("--regid=", options.compte->gid),
+                groupes.empty() ? "--clear-groups" : "--groups=" + groupes, "--"};
+    }
+    mots.push_back(MAGASIN_EXECUTABLE);
+    mots.insert(mots.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> arguments;
-    arguments.push_back(const_cast<char*>("magasin"));
-    for (const std::string& argument : options.arguments) {
-        arguments.push_back(const_cast<char*>(argument.c_str()));
+    for (std::string& mot : mots) {
+        arguments.push_back(mot.data());
     }
     arguments.push_back(nullptr);
     if (chdir(dossier.c_str()) == 0) {
-        execv(MAGASIN_EXECUTABLE, arguments.data());
+        execv(arguments[0], arguments.data());
     }
     _exit(127);
 }
 
+Processus lancerSurTerminal(const fs::path& dossier, const Options& options)
+{
+    termios reglages{};
+    cfmakeraw(&reglages);
+    reglages.c_iflag = ICRNL | IXON;
+    reglages.c_oflag = OPOST;
+    reglages.c_lflag = ISIG | ICANON;
+    reglages.c_cflag = CS8 | CREAD;
+    reglages.c_cc[VEOF] = 4;
+    reglages.c_cc[VINTR] = 3;
+    reglages.c_cc[VSTART] = 0x11;
+    reglages.c_cc[VSTOP] = 0x13;
+    Processus p;
+    int maitre = -1;
+    p.pid = forkpty(&maitre, nullptr, &reglages, nullptr);
+    if (p.pid == 0) {
+        devenirMagasin(dossier, options);
+    }
+    if (p.pid > 0) {
+        enCours().push_back(p.pid);
+        fcntl(maitre, F_SETFD, FD_CLOEXEC);
+        p.entree = maitre;
+        p.sortie = fcntl(maitre, F_DUPFD_CLOEXEC, 0);
+    }
+    return p;
+}
+
 } // namespace
+
+bool autresComptesPossibles()
+{
+    return geteuid() == 0 && access(SETPRIV, X_OK) == 0;
+}
 
 Processus lancer(const fs::path& dossier, const Options& options)
 {
+    (void)nettoyageInstalle;
     std::signal(SIGPIPE, SIG_IGN);
+    if (options.terminal) {
+        return lancerSurTerminal(dossier, options);
+    }
     int versEnfant[2];
     int sortie[2];
     int erreurs[2];
@@ -110,7 +198,13 @@ Processus lancer(const fs::path& dossier, const Options& options)
     }
     p.pid = fork();
     if (p.pid == 0) {
-        devenirMagasin(dossier, options, versEnfant[0], sortie[1], erreurs[1]);
+        dup2(versEnfant[0], 0);
+        dup2(sortie[1], 1);
+        dup2(options.fusionner ? sortie[1] : erreurs[1], 2);
+        devenirMagasin(dossier, options);
+    }
+    if (p.pid > 0) {
+        enCours().push_back(p.pid);
     }
     close(versEnfant[0]);
     close(sortie[1]);
@@ -191,10 +285,12 @@ int finir(Processus& p, std::chrono::milliseconds delai)
         usleep(1000);
     }
     if (fini != p.pid) {
+        kill(-p.pid, SIGKILL);
         kill(p.pid, SIGKILL);
         waitpid(p.pid, &etat, 0);
         etat = -1;
     }
+    oublier(p.pid);
     for (int* fd : {&p.sortie, &p.erreurs}) {
         if (*fd >= 0) {
             close(*fd);

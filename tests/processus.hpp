@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,26 @@ struct Processus {
     std::string erreursRecues;
 };
 
+// Un autre compte, pour les essais de droits (setpriv, lancé en root).
+struct Compte {
+    unsigned uid = 0;
+    unsigned gid = 0;
+    std::vector<unsigned> groupes{}; // groupes supplémentaires
+};
+
 struct Options {
     bool hupIgnore = false;               // SIGHUP ignoré au lancement, comme sous nohup
     bool fusionner = false;               // la sortie d'erreur dans le tube de la sortie
     bool sortiePleine = false;            // la sortie standard sur /dev/full
     long limiteFichier = -1;              // taille maximale d'un fichier écrit, en octets
     std::vector<std::string> arguments{}; // arguments de la ligne de commande
+    std::optional<Compte> compte{};       // lancé sous ce compte plutôt que le nôtre
+    bool terminal = false; // entrée et sorties sur un pseudo-terminal (IXON, sans écho ni
+                           // ONLCR) ; entree et sortie sont alors son côté maître
 };
+
+// Vrai si l'on peut lancer le programme sous un autre compte (root, et setpriv présent).
+bool autresComptesPossibles();
 
 constexpr auto DELAI_PROCESSUS = std::chrono::seconds(10);
 
@@ -58,6 +72,9 @@ int finir(Processus& p, std::chrono::milliseconds delai = DELAI_PROCESSUS);
 
 // Tue le programme sans attendre (il ne doit plus rien écrire).
 void tuer(Processus& p);
+
+// Tout programme lancé et pas encore attendu est tué, avec son groupe, à la fin de chaque
+// test, qu'il réussisse ou échoue ; et le noyau tue ceux d'un test qui meurt lui-même.
 
 std::string lireFichier(const std::filesystem::path& chemin);
 void ecrireFichier(const std::filesystem::path& chemin, const std::string& contenu);

@@ -140,9 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
                     CasOptions{{"--help", "x"}, "", "magasin : argument inconnu : x\n" + USAGE, 2},
                     CasOptions{{""}, "", "magasin : argument inconnu : \n" + USAGE, 2}));
 
-TEST(Options, UneAideQuiNePeutPasSEcrireFinitEnEchec)
+TEST(Options, UneSortieQuiNePeutPasSEcrireFinitEnEchec)
 {
-    Resultat r = executer({.arguments = {"--help"}, .sortie = Sortie::Pleine});
+    for (const char* option : {"--help", "--version"}) {
+        Resultat r = executer({.arguments = {option}, .sortie = Sortie::Pleine});
+        EXPECT_EQ(r.statut, 1) << option;
+    }
+    // Une séance dont l'entrée est vide et dont la sortie est perdue.
+    Resultat r = executer({.entree = "", .articles = "", .clients = "", .sortie = Sortie::Pleine});
     EXPECT_EQ(r.statut, 1);
 }
 

@@ -3,20 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
 
 struct Source {
-    explicit Source(const std::string& texte) : copie(texte)
+    // console : les règles du clavier ; sinon celles des fichiers de données.
+    explicit Source(const std::string& texte, bool console = false) : copie(texte)
     {
         fichier = fmemopen(copie.data(), copie.size(), "r");
         if (copie.empty()) { // fmemopen refuse un tampon vide
             std::fclose(fichier);
             fichier = std::tmpfile();
         }
-        flux = ouvrirFlux(fichier, false);
+        flux = ouvrirFlux(fichier, console);
     }
     ~Source() { std::fclose(fichier); }
     Source(const Source&) = delete;
@@ -93,15 +96,16 @@ void PrintTo(const CasReel& cas, std::ostream* os)
     *os << testing::PrintToString(cas.texte);
 }
 
-class ConversionReel : public testing::TestWithParam<CasReel> {};
-
-TEST_P(ConversionReel, LitCeQuIlFautEtLaisseLeReste)
+// La conversion d'un réel, au clavier puis dans un fichier.
+void verifierReel(const CasReel& cas, bool console)
 {
-    const CasReel& cas = GetParam();
-    Source source(cas.texte);
+    Source source(cas.texte, console);
     float valeur = 12345.0F;
     EXPECT_EQ(convertirReel(source.flux, valeur), cas.issue) << cas.texte;
-    if (cas.issue == LECTURE_OK) {
+    if (cas.issue == LECTURE_OK && std::isnan(cas.valeur)) {
+        EXPECT_TRUE(std::isnan(valeur)) << cas.texte;
+        EXPECT_EQ(std::signbit(valeur), std::signbit(cas.valeur)) << cas.texte;
+    } else if (cas.issue == LECTURE_OK) {
         EXPECT_EQ(valeur, cas.valeur) << cas.texte;
     } else {
         EXPECT_EQ(valeur, 12345.0F) << "la destination ne doit pas changer : " << cas.texte;
@@ -109,21 +113,59 @@ TEST_P(ConversionReel, LitCeQuIlFautEtLaisseLeReste)
     EXPECT_EQ(source.reste(), cas.reste) << cas.texte;
 }
 
+class ConversionReel : public testing::TestWithParam<CasReel> {};
+class ConversionReelFichier : public testing::TestWithParam<CasReel> {};
+
+TEST_P(ConversionReel, LitCeQuIlFautEtLaisseLeReste)
+{
+    verifierReel(GetParam(), true);
+}
+
+TEST_P(ConversionReelFichier, LitCommePourcentF)
+{
+    verifierReel(GetParam(), false);
+}
+
+constexpr float INFINI = std::numeric_limits<float>::infinity();
+constexpr float INDETERMINE = std::numeric_limits<float>::quiet_NaN();
+
+// Au clavier : la virgule vaut le point, et seuls les nombres finis sont des nombres.
 INSTANTIATE_TEST_SUITE_P(
     Table, ConversionReel,
     testing::Values(
-        CasReel{"2,5\n", LECTURE_OK, 2.0F, ",5\n"}, CasReel{"1e3 ", LECTURE_OK, 1000.0F, " "},
-        CasReel{"1E-2", LECTURE_OK, 0.01F, ""}, CasReel{"-.5x", LECTURE_OK, -0.5F, "x"},
-        CasReel{"+5.", LECTURE_OK, 5.0F, ""}, CasReel{"1.006\n", LECTURE_OK, 1.006F, "\n"},
-        CasReel{"12abc", LECTURE_OK, 12.0F, "abc"}, CasReel{"1e", LECTURE_OK, 1.0F, "e"},
-        CasReel{"1ex", LECTURE_OK, 1.0F, "ex"}, CasReel{"1e+x", LECTURE_OK, 1.0F, "e+x"},
-        CasReel{"1e--2", LECTURE_OK, 1.0F, "e--2"}, CasReel{"0x10", LECTURE_OK, 0.0F, "x10"},
-        CasReel{".", LECTURE_ECHEC, 0.0F, "."}, CasReel{"-.x", LECTURE_ECHEC, 0.0F, "-.x"},
-        CasReel{"+e5", LECTURE_ECHEC, 0.0F, "+e5"}, CasReel{"abc", LECTURE_ECHEC, 0.0F, "abc"},
-        CasReel{"inf", LECTURE_ECHEC, 0.0F, "inf"}, CasReel{"nan\n", LECTURE_ECHEC, 0.0F, "nan\n"},
+        CasReel{"2,5\n", LECTURE_OK, 2.5F, "\n"}, CasReel{",5 ", LECTURE_OK, 0.5F, " "},
+        CasReel{"-3,25e1", LECTURE_OK, -32.5F, ""}, CasReel{"1,5,3", LECTURE_OK, 1.5F, ",3"},
+        CasReel{"1.5,3", LECTURE_OK, 1.5F, ",3"}, CasReel{"7,", LECTURE_OK, 7.0F, ""},
+        CasReel{",x", LECTURE_ECHEC, 0.0F, ",x"}, CasReel{"-,", LECTURE_ECHEC, 0.0F, "-,"},
+        CasReel{"1e3 ", LECTURE_OK, 1000.0F, " "}, CasReel{"1E-2", LECTURE_OK, 0.01F, ""},
+        CasReel{"-.5x", LECTURE_OK, -0.5F, "x"}, CasReel{"+5.", LECTURE_OK, 5.0F, ""},
+        CasReel{"1.006\n", LECTURE_OK, 1.006F, "\n"}, CasReel{"12abc", LECTURE_OK, 12.0F, "abc"},
+        CasReel{"1e", LECTURE_OK, 1.0F, "e"}, CasReel{"1ex", LECTURE_OK, 1.0F, "ex"},
+        CasReel{"1e+x", LECTURE_OK, 1.0F, "e+x"}, CasReel{"1e--2", LECTURE_OK, 1.0F, "e--2"},
+        CasReel{"0x10", LECTURE_OK, 0.0F, "x10"}, CasReel{".", LECTURE_ECHEC, 0.0F, "."},
+        CasReel{"-.x", LECTURE_ECHEC, 0.0F, "-.x"}, CasReel{"+e5", LECTURE_ECHEC, 0.0F, "+e5"},
+        CasReel{"abc", LECTURE_ECHEC, 0.0F, "abc"}, CasReel{"inf", LECTURE_ECHEC, 0.0F, "inf"},
+        CasReel{"nan\n", LECTURE_ECHEC, 0.0F, "nan\n"},
         CasReel{"1e999 2", LECTURE_ECHEC, 0.0F, " 2"},
         CasReel{"-1e39\n", LECTURE_ECHEC, 0.0F, "\n"}, CasReel{"", FIN_ENTREE, 0.0F, ""},
         CasReel{"\n  \n", FIN_ENTREE, 0.0F, ""}));
+
+// Dans un fichier : la virgule arrête le nombre ; l'infini, l'indéterminé et les réels trop
+// grands sont des nombres, comme pour %f.
+INSTANTIATE_TEST_SUITE_P(Table, ConversionReelFichier,
+                         testing::Values(CasReel{"2,5\n", LECTURE_OK, 2.0F, ",5\n"},
+                                         CasReel{",5", LECTURE_ECHEC, 0.0F, ",5"},
+                                         CasReel{"1.25 ", LECTURE_OK, 1.25F, " "},
+                                         CasReel{"inf 0", LECTURE_OK, INFINI, " 0"},
+                                         CasReel{"-INF\n", LECTURE_OK, -INFINI, "\n"},
+                                         CasReel{"Infinity 1", LECTURE_OK, INFINI, " 1"},
+                                         CasReel{"nan 0", LECTURE_OK, INDETERMINE, " 0"},
+                                         CasReel{"-nan 0", LECTURE_OK, -INDETERMINE, " 0"},
+                                         CasReel{"nan(12) 0", LECTURE_OK, INDETERMINE, " 0"},
+                                         CasReel{"1e999 2", LECTURE_OK, INFINI, " 2"},
+                                         CasReel{"-1e39\n", LECTURE_OK, -INFINI, "\n"},
+                                         CasReel{"infini 0", LECTURE_ECHEC, 0.0F, " 0"},
+                                         CasReel{"abc", LECTURE_ECHEC, 0.0F, ""}));
 
 // La limite de longueur d'un réel, à sa frontière : « 1. » suivi de zéros vaut 1 quelle que
 // soit sa longueur, si bien que seule la limite peut le refuser.

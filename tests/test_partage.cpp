@@ -36,6 +36,7 @@ struct Seance {
     std::string invite;
     int fois;
     std::string lacher;
+    fs::path ou{}; // le dossier du magasin ; vide : celui du test
 };
 
 struct Issue {
@@ -71,7 +72,7 @@ class Partage : public testing::Test {
     {
         std::vector<Processus> processus;
         for (const Seance& s : seances) {
-            processus.push_back(lancer(dossier));
+            processus.push_back(lancer(s.ou.empty() ? dossier : s.ou));
             EXPECT_TRUE(ecrire(processus.back(), s.avant));
         }
         for (std::size_t i = 0; i < seances.size(); ++i) {
@@ -128,6 +129,37 @@ TEST_F(Partage, KiosquesSurLeMemeClientEtSurDesClientsDifferents)
         EXPECT_EQ(contenu("articles.txt"), CATALOGUE);
         EXPECT_EQ(noms(), (std::vector<std::string>{"articles.txt", "client.txt"}));
     }
+}
+
+// Deux magasins dont les registres sont des liens vers un même fichier : leurs sauvegardes
+// passent l'une après l'autre, et aucune ne perd le crédit d'une autre.
+TEST_F(Partage, DeuxDossiersQuiPartagentUnRegistre)
+{
+    fs::path autre = nouveauDossier();
+    fs::create_directory(dossier / "partage");
+    ecrireFichier(dossier / "partage" / "client.txt", registre({{1, 0}, {2, 0}}));
+    for (const fs::path& d : {dossier, autre}) {
+        ecrireFichier(d / "donnee" / "articles.txt", CATALOGUE);
+        fs::create_symlink(dossier / "partage" / "client.txt", d / "donnee" / "client.txt");
+    }
+    auto ailleurs = [&](Seance s) {
+        s.ou = autre;
+        return s;
+    };
+    for (int t = 1; t <= TOURS && !HasFailure(); ++t) {
+        for (const Issue& i :
+             tour({kiosque(1), ailleurs(kiosque(1)), kiosque(2), ailleurs(kiosque(2))})) {
+            EXPECT_EQ(i.statut, 0);
+            EXPECT_EQ(i.erreurs, "");
+        }
+        ASSERT_EQ(lireFichier(dossier / "partage" / "client.txt"),
+                  registre({{1, 6.0 * t}, {2, 6.0 * t}}))
+            << "tour " << t;
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(dossier / "partage"), fs::directory_iterator()),
+            1);
+    }
+    fs::remove_all(autre);
 }
 
 // Le responsable inscrit deux clients pendant que trois kiosques passent en caisse.
@@ -428,6 +460,48 @@ TEST_F(Rencontre, LAttenteDuVerrouEstDite)
     EXPECT_EQ(p.erreursRecues, attente);
     EXPECT_TRUE(p.recu.ends_with(MENU + FIN_RESP));
     EXPECT_EQ(contenu("articles.txt"), TROIS + "\t 40\t  1.00\t 1.00\t 1.00\n");
+}
+
+// Ce que la caisse ne peut pas enregistrer n'est jamais annoncé comme fait : un registre
+// devenu dossier, une cagnotte dont la fusion sortirait des flottants.
+TEST_F(Rencontre, LaCaisseNAnnonceQueCeQuiEstEnregistre)
+{
+    poser("articles.txt", CATALOGUE);
+    poser("client.txt", registre({{1, 5}}));
+    Seance deduction = {"2\n1\n0\n100\n100\n2\n10\n1\n9\n1\n", MONTANT, 1, "2\n"};
+    Issue i = lacherApres(deduction, [&] {
+        fs::remove(dossier / "donnee" / "client.txt");
+        fs::create_directories(dossier / "donnee" / "client.txt" / "dedans");
+    });
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, "fopen: Is a directory\n");
+    EXPECT_TRUE(i.sortie.ends_with(MONTANT + "Au revoir !\n")) << i.sortie;
+    fs::remove_all(dossier / "donnee" / "client.txt");
+
+    poser("client.txt", registre({{1, 5}}));
+    poser("articles.txt", "6 0 0 1e30\n");                                    // un crédit de 1e29
+    const std::string maximum = "340282346638528859811704183484516925440.00"; // FLT_MAX
+    Seance cher = {"2\n1\n0\n100\n100\n2\n6\n1\n9\n", QUESTION_CAISSE, 1, "0\n"};
+    i = lacherApres(cher, [&] { poser("client.txt", "1 " + maximum + " 0\n"); });
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, "Cagnotte du client 1 trop élevée : les crédits de cette séance n'ont "
+                         "pas pu être enregistrés.\n");
+    EXPECT_EQ(contenu("client.txt"), "1 " + maximum + " 0\n");
+}
+
+// Un responsable dont seule la sauvegarde du registre échoue finit avec le statut 1.
+TEST_F(Rencontre, SeuleLaSauvegardeDuRegistreEchoue)
+{
+    poser("articles.txt", CATALOGUE);
+    poser("client.txt", registre({{1, 0}}));
+    Issue i = lacherApres({"1\n8\n7\n", MENU, 2, "9\n"}, [&] {
+        fs::remove(dossier / "donnee" / "client.txt");
+        fs::create_directories(dossier / "donnee" / "client.txt" / "dedans");
+    });
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, "fopen: Is a directory\n");
+    EXPECT_TRUE(i.sortie.ends_with(MENU + FIN_RESP)) << i.sortie;
+    fs::remove_all(dossier / "donnee" / "client.txt");
 }
 
 } // namespace

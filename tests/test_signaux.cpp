@@ -7,7 +7,10 @@
 #include <csignal>
 #include <random>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -195,6 +198,44 @@ TEST_F(Signaux, UnDossierDeDonneesLie)
     EXPECT_EQ(finir(p), 0);
     EXPECT_TRUE(fs::is_symlink(dossier / "donnee"));
     EXPECT_EQ(lireFichier(dossier / "vrai" / "client.txt"), "1 1.00 0\n");
+}
+
+// SIGTERM pendant que la sortie standard est un tube plein que personne ne lit : la séance
+// finit d'elle-même et enregistre ; les lignes déjà tapées mais pas encore lues ne sont pas
+// exécutées ; le statut dit que la sortie n'a pas pu s'écrire.
+TEST_F(Signaux, SigTermSurUneSortiePleine)
+{
+    Processus p = lancer(dossier);
+    std::string entree = "1\n5\n30\n1\n1\n3\n";
+    for (int i = 0; i < 300; ++i) {
+        entree += "1\n";
+    }
+    ecrire(p, entree + "5\n77\n1\n1\n1\n9\n");
+    // Le programme attend d'écrire sur sa sortie standard : le noyau le montre dans son
+    // appel système en cours.
+    const std::string ecriture = std::to_string(SYS_write) + " 0x1 ";
+    auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool bloque = false;
+    while (!bloque && std::chrono::steady_clock::now() < limite) {
+        usleep(1000);
+        bloque = lireFichier("/proc/" + std::to_string(p.pid) + "/syscall").starts_with(ecriture);
+    }
+    ASSERT_TRUE(bloque) << "le programme n'attend pas sur sa sortie pleine";
+    kill(p.pid, SIGTERM);
+    int etat = 0;
+    pid_t fini = 0;
+    while ((fini = waitpid(p.pid, &etat, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < limite + std::chrono::seconds(5)) {
+        usleep(1000);
+    }
+    ASSERT_EQ(fini, p.pid) << "la séance ne finit pas d'elle-même";
+    EXPECT_TRUE(WIFEXITED(etat));
+    EXPECT_EQ(WEXITSTATUS(etat), 1);
+    EXPECT_EQ(lireFichier(donnee("articles.txt")), CATALOGUE + "\t 30\t  1.00\t 1.00\t 3.00\n");
+    p.pid = -1;
+    close(p.sortie);
+    close(p.erreurs);
+    close(p.entree);
 }
 
 } // namespace

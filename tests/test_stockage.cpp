@@ -238,9 +238,27 @@ INSTANTIATE_TEST_SUITE_P(Table, ChargementInterrompu,
                                          CasChargement{"1 2 3", 0, ILLISIBLE},
                                          CasChargement{"1 2 3 4 5", 1, ILLISIBLE},
                                          CasChargement{"3000000000 1 1 1\n", 0, ILLISIBLE},
-                                         CasChargement{"1 1e999 1 1\n", 0, ILLISIBLE},
                                          CasChargement{"<100>101 1 1 1\n", 100, "Tableau plein"},
                                          CasChargement{"<100>101 1 1\n", 100, ILLISIBLE}));
+
+// L'infini, l'indéterminé et un réel trop grand sont des nombres dans un fichier, comme
+// pour %f : rien n'est perdu, et ils sont réécrits comme %.2f les écrit.
+TEST_F(Stockage, InfiniEtIndetermineSontDesNombres)
+{
+    ecrire(CHEMIN_CLIENTS, "1 inf 0\n2 nan 0\n3 1e999 0\n4 -nan 1\n5 -INF 0\n");
+    ecrire(CHEMIN_ARTICLES, "7 inf nan 1e39\n8 1 1 1\n");
+    testing::internal::CaptureStderr();
+    c.nb = chargerClients();
+    a.nb = chargerArticles();
+    ASSERT_EQ(c.nb, 5);
+    ASSERT_EQ(a.nb, 2);
+    ASSERT_EQ(sauverClients(c.nb), 0);
+    ASSERT_EQ(sauverArticles(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(lire(CHEMIN_CLIENTS), "1 inf 0\n2 nan 0\n3 inf 0\n4 -nan 1\n5 -inf 0\n");
+    EXPECT_EQ(lire(CHEMIN_ARTICLES), "\t 7\t  inf\t nan\t inf\n\t 8\t  1.00\t 1.00\t 1.00\n");
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt"}));
+}
 
 TEST_F(Stockage, CentEnregistrementsSeChargentSansMessageNiCopie)
 {
@@ -407,6 +425,70 @@ TEST(Recherche, PremiereLigneEgaleParmiLesNbPremieres)
     EXPECT_EQ(trouver_index_client(0, colonne, 0), -1);
     EXPECT_EQ(trouver_index_client(4, colonne, -1), -1);
     EXPECT_EQ(trouver_index_article(0, colonne, 1000), 4); // borné par la capacité
+}
+
+// Un fichier de données qui est un lien vers une cible absente (un partage pas encore
+// monté, un fichier pas encore créé) reste un lien : la sauvegarde crée sa cible.
+TEST_F(Stockage, UnLienPendantResteUnLien)
+{
+    fs::create_directory("partage");
+    fs::create_symlink("../partage/registre", CHEMIN_CLIENTS);
+    c.numClient[0] = 3;
+    c.nb = 1;
+    ASSERT_EQ(sauverClients(), 0);
+    EXPECT_TRUE(fs::is_symlink(CHEMIN_CLIENTS));
+    EXPECT_EQ(lire("partage/registre"), "3 0.00 0\n");
+
+    // Sans le dossier de la cible, la sauvegarde échoue et le lien reste tel quel.
+    fs::remove(CHEMIN_CLIENTS);
+    fs::create_symlink("../absent/registre", CHEMIN_CLIENTS);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sauverClients(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: No such file or directory\n");
+    EXPECT_EQ(fs::read_symlink(CHEMIN_CLIENTS), "../absent/registre");
+}
+
+// Les temporaires laissés à côté de la cible d'un lien, et ceux du .bak dans donnee/, sont
+// effacés par la sauvegarde suivante ; ce qui n'est pas un fichier ordinaire reste, et un
+// dossier planté au nom du prochain temporaire n'empêche pas la sauvegarde.
+TEST_F(Stockage, TemporairesDeLaCibleEtDuBakEtNomsOccupes)
+{
+    fs::create_directory("ailleurs");
+    ecrire("ailleurs/registre", "1 1 0\n");
+    fs::create_symlink("../ailleurs/registre", CHEMIN_CLIENTS);
+    ecrire("ailleurs/registre.77.0.tmp", "vieux");
+    ecrire("donnee/client.txt.bak.77.1.tmp", "vieux");
+    std::string prochain = "ailleurs/registre." + std::to_string(getpid()) + ".0.tmp";
+    fs::create_directories(prochain + "/plein");
+    fs::create_directory("ailleurs/registre.78.0.tmp");
+    c.numClient[0] = 2;
+    c.nb = 1;
+    ASSERT_EQ(sauverClients(), 0);
+    EXPECT_EQ(lire("ailleurs/registre"), "1 1.00 0\n2 0.00 0\n");
+    std::vector<std::string> restes;
+    for (const auto& e : fs::directory_iterator("ailleurs")) {
+        restes.push_back(e.path().filename().string());
+    }
+    std::sort(restes.begin(), restes.end());
+    EXPECT_EQ(restes, (std::vector<std::string>{"registre",
+                                                "registre." + std::to_string(getpid()) + ".0.tmp",
+                                                "registre.78.0.tmp"}));
+    EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"client.txt"}));
+}
+
+// La copie .bak d'un fichier de plus de 4 Kio est entière, et garde ses droits.
+TEST_F(Stockage, LaCopieEstEntiereEtGardeSesDroits)
+{
+    std::string contenu = enregistrements(100) + std::string(10000, 'z');
+    ecrire(CHEMIN_ARTICLES, contenu);
+    fs::permissions(CHEMIN_ARTICLES, fs::perms::owner_read | fs::perms::owner_write);
+    testing::internal::CaptureStderr();
+    a.nb = chargerArticles();
+    ASSERT_EQ(sauverArticles(), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lire("donnee/articles.txt.bak"), contenu);
+    EXPECT_EQ(fs::status("donnee/articles.txt.bak").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 } // namespace

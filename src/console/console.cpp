@@ -15,6 +15,11 @@ void rebrancherEntree(std::FILE* fichier)
     entree = ouvrirFlux(fichier, true);
 }
 
+void declarerEntreeTerminal(bool terminal)
+{
+    entree.terminal = terminal;
+}
+
 void viderLigne()
 {
     int c = lireCaractere(entree);

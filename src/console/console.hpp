@@ -23,8 +23,9 @@ struct Flux {
     std::FILE* fichier = nullptr;
     std::array<int, 4> rendus{};
     int nbRendus = 0;
-    bool fin = false;     // fin du fichier atteinte : elle le reste
-    bool console = false; // vider la sortie standard avant chaque lecture réelle
+    bool fin = false;      // fin du fichier atteinte : elle le reste
+    bool console = false;  // le clavier : sortie vidée avant chaque lecture, réels finis seuls
+    bool terminal = false; // le clavier est un terminal : sa fin (Ctrl-D) finit la ligne
 };
 
 Flux ouvrirFlux(std::FILE* fichier, bool console) noexcept;
@@ -32,13 +33,17 @@ int lireCaractere(Flux& flux);
 void rendreCaractere(Flux& flux, int c);
 
 // Conversions à la manière de %d et %f : blancs sautés, signe facultatif, plus long nombre
-// possible. Sur échec, le texte qui ne forme pas un nombre reste dans le flux ; un nombre
-// hors limites (entier hors 32 bits, réel non fini) est consommé et compte comme un échec.
+// possible. Sur échec, le texte qui ne forme pas un nombre reste dans le flux ; un entier
+// hors 32 bits est consommé et compte comme un échec, comme au clavier un réel non fini.
+// Dans un fichier, comme pour %f, un réel trop grand vaut l'infini, et « inf » et « nan »
+// sont des nombres.
 int convertirEntier(Flux& flux, int& valeur);
 int convertirReel(Flux& flux, float& valeur);
 
 // Remplace l'entrée de la console (fuzzing) et oublie tout état de lecture.
 void rebrancherEntree(std::FILE* fichier);
+// Dit si l'entrée standard est un terminal.
+void declarerEntreeTerminal(bool terminal);
 
 void viderLigne();
 int lireEntier(int& valeur);
@@ -83,3 +88,5 @@ int demarrer(int argc, char** argv);
 
 // Vrai quand un signal de fin (SIGHUP, SIGTERM) est arrivé : l'entrée est alors finie.
 bool finDemandee();
+// Vrai quand un signal de fin a trouvé une sortie bloquée, et l'a jetée.
+bool sortieJetee();

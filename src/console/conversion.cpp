@@ -4,7 +4,10 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <string_view>
 
 namespace {
 
@@ -89,6 +92,47 @@ void lireExposant(Flux& flux, Jeton& jeton, int c)
     rendreCaractere(flux, ajouterChiffres(flux, jeton, suivant, nbChiffres));
 }
 
+char minuscule(int c)
+{
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+bool estLettre(int c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Dans un fichier de données, « inf », « infinity » et « nan » (suivi ou non d'une
+// parenthèse) sont des nombres, comme pour %f. c est la première lettre ; rend faux si le
+// mot n'en est pas un (la lecture du fichier s'arrête alors là).
+bool lireMotReel(Flux& flux, int c, bool negatif, float& valeur)
+{
+    std::array<char, 9> mot{};
+    std::size_t n = 0;
+    while (estLettre(c) && n + 1 < mot.size()) {
+        mot[n++] = minuscule(c);
+        c = lireCaractere(flux);
+    }
+    std::string_view lu(mot.data(), n);
+    if (lu == "nan" && c == '(') {
+        while (c != ')' && c != EOF && !estBlanc(c)) {
+            c = lireCaractere(flux);
+        }
+        c = c == ')' ? lireCaractere(flux) : c;
+    }
+    rendreCaractere(flux, c);
+    if (lu == "inf" || lu == "infinity") {
+        valeur = negatif ? -HUGE_VALF : HUGE_VALF;
+        return true;
+    }
+    if (lu == "nan") {
+        valeur = negatif ? -std::numeric_limits<float>::quiet_NaN()
+                         : std::numeric_limits<float>::quiet_NaN();
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Flux ouvrirFlux(std::FILE* fichier, bool console) noexcept
@@ -116,6 +160,10 @@ int lireCaractere(Flux& flux)
     int c = std::fgetc(flux.fichier);
     if (c == EOF) {
         flux.fin = true;
+        // Ctrl-D laisse le curseur au bout de l'invite : ce qui suit commence sa ligne.
+        if (flux.terminal && std::feof(flux.fichier) != 0 && !finDemandee()) {
+            std::printf("\n");
+        }
     }
     return c;
 }
@@ -173,9 +221,14 @@ int convertirReel(Flux& flux, float& valeur)
         ajouter(jeton, c);
         c = lireCaractere(flux);
     }
+    if (!flux.console && estLettre(c)) {
+        return lireMotReel(flux, c, jeton.texte[0] == '-', valeur) ? LECTURE_OK : LECTURE_ECHEC;
+    }
     int nbChiffres = 0;
     c = ajouterChiffres(flux, jeton, c, nbChiffres);
-    if (c == '.') {
+    int virgule = -1; // au clavier, la virgule décimale vaut le point
+    if (c == '.' || (flux.console && c == ',')) {
+        virgule = c == ',' ? jeton.longueur : -1;
         ajouter(jeton, c);
         c = ajouterChiffres(flux, jeton, lireCaractere(flux), nbChiffres);
     }
@@ -192,8 +245,12 @@ int convertirReel(Flux& flux, float& valeur)
         return LECTURE_ECHEC;
     }
     jeton.texte[jeton.longueur] = '\0';
+    if (virgule >= 0) {
+        jeton.texte[virgule] = '.';
+    }
+    // Hors des limites d'un float : infini, comme pour %f dans un fichier ; refusé au clavier.
     float lu = std::strtof(jeton.texte.data(), nullptr);
-    if (!std::isfinite(lu)) {
+    if (flux.console && !std::isfinite(lu)) {
         return LECTURE_ECHEC;
     }
     valeur = lu;

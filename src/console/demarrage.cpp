@@ -4,7 +4,9 @@
 // la séance va jusqu'à sa sauvegarde. SIGHUP (terminal fermé) et SIGTERM finissent la séance
 // comme la fin de l'entrée : le gestionnaire lève un drapeau, que la lecture regarde avant
 // chaque attente, et branche l'entrée standard sur /dev/null, pour qu'un signal arrivé entre
-// ce regard et l'attente la finisse aussi. Un SIGHUP ignoré au lancement (nohup) le reste.
+// ce regard et l'attente la finisse aussi ; une sortie bloquée est branchée sur /dev/null de
+// même, et le statut de fin dit alors que la sortie n'a pas pu s'écrire. Un SIGHUP ignoré au
+// lancement (nohup) le reste.
 // SIGINT garde son effet : Ctrl-C quitte aussitôt sans rien écrire.
 #include "console/console.hpp"
 
@@ -14,6 +16,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #ifndef MAGASIN_VERSION
@@ -24,7 +27,20 @@ namespace {
 
 // L'état qu'un gestionnaire de signal partage avec le programme ne peut vivre qu'ici.
 volatile std::sig_atomic_t signalDeFin = 0;
-int entreeVide = -1; // /dev/null, ouvert d'avance : le gestionnaire ne fait que dup2
+volatile std::sig_atomic_t sortiesJetees = 0;
+int entreeVide = -1; // /dev/null, ouverts d'avance : le gestionnaire ne fait que dup2
+int sortieVide = -1;
+
+// Une sortie qui ne prend plus rien (tube plein que personne ne lit, terminal arrêté par
+// Ctrl-S) ne doit pas retenir la fin de la séance : ce qui lui reste à recevoir est jeté.
+void jeterSiBloquee(int fd)
+{
+    pollfd sortie{fd, POLLOUT, 0};
+    if (sortieVide >= 0 && poll(&sortie, 1, 0) == 0) {
+        dup2(sortieVide, fd);
+        sortiesJetees = 1;
+    }
+}
 
 extern "C" void surSignalDeFin(int /*numero*/)
 {
@@ -33,6 +49,8 @@ extern "C" void surSignalDeFin(int /*numero*/)
     if (entreeVide >= 0) {
         dup2(entreeVide, STDIN_FILENO);
     }
+    jeterSiBloquee(STDOUT_FILENO);
+    jeterSiBloquee(STDERR_FILENO);
     errno = erreur;
 }
 
@@ -56,6 +74,7 @@ void preparerSignaux()
     poser(SIGPIPE, SIG_IGN);
     poser(SIGXFSZ, SIG_IGN);
     entreeVide = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    sortieVide = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (!ignoreAuLancement(SIGHUP)) {
         poser(SIGHUP, surSignalDeFin);
     }
@@ -79,6 +98,11 @@ bool finDemandee()
     return signalDeFin != 0;
 }
 
+bool sortieJetee()
+{
+    return sortiesJetees != 0;
+}
+
 int demarrer(int argc, char** argv)
 {
     if (argc > 1) {
@@ -99,5 +123,6 @@ int demarrer(int argc, char** argv)
         return STATUT_USAGE;
     }
     preparerSignaux();
+    declarerEntreeTerminal(isatty(STDIN_FILENO) == 1);
     return lancerMagasin();
 }

@@ -22,7 +22,7 @@ int lancerMagasin()
 
 int statutApresSortie(int statut)
 {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || sortieJetee()) {
         return STATUT_ECHEC;
     }
     return statut;
