@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const std::string ENTETE = "Choix de l'interface: \n"
@@ -149,6 +151,87 @@ TEST(Options, UneSortieQuiNePeutPasSEcrireFinitEnEchec)
     // Une séance dont l'entrée est vide et dont la sortie est perdue.
     Resultat r = executer({.entree = "", .articles = "", .clients = "", .sortie = Sortie::Pleine});
     EXPECT_EQ(r.statut, 1);
+}
+
+} // namespace
+
+namespace {
+
+// La virgule décimale à chaque sorte d'invite : au clavier, elle se lit comme un point.
+struct CasVirgule {
+    const char* nom;
+    std::string entree;
+    std::string articles;
+    std::string clients;
+    std::string vu;      // ce que la sortie doit contenir
+    const char* fichier; // le fichier de donnee/ à vérifier
+    std::string contenu; // son contenu attendu
+};
+
+void PrintTo(const CasVirgule& cas, std::ostream* os)
+{
+    *os << cas.nom;
+}
+
+class Virgule : public testing::TestWithParam<CasVirgule> {};
+
+TEST_P(Virgule, SeLitCommeUnPointAuClavier)
+{
+    const CasVirgule& cas = GetParam();
+    Resultat r = executer({.entree = cas.entree, .articles = cas.articles, .clients = cas.clients});
+    EXPECT_NE(r.sortie.find(cas.vu), std::string::npos) << r.sortie;
+    EXPECT_EQ(r.sortie.find("valide"), std::string::npos) << r.sortie; // aucune saisie refusée
+    EXPECT_EQ(r.fichiers[cas.fichier], cas.contenu);
+    EXPECT_EQ(r.statut, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Virgule,
+    testing::Values(
+        CasVirgule{"AjoutDArticle", "1\n5\n7\n3,5\n,5\n2,25\n9\n", "", "", quitterResp(),
+                   "articles.txt", "\t 7\t  3.50\t 0.50\t 2.25\n"},
+        CasVirgule{"ModificationDArticle", "1\n7\n7\n1,5\n2,5\n3,5\n9\n", "7 1 1 1\n", "",
+                   quitterResp(), "articles.txt", "\t 7\t  1.50\t 2.50\t 3.50\n"},
+        CasVirgule{"LimitesDeLaSession", "2\n1\n1\n12,5\n100,5\n50,25\n2\n5\n1\n1\n9\n0\n",
+                   "5 1 1 20\n", "1 0 0\n",
+                   "Attention : dépassement du budget autorisé de 7.50 euros \n\n", "client.txt",
+                   "1 0.00 0\n"},
+        CasVirgule{"VolumeEtChargeRestants", "2\n1\n0\n100,5\n50,25\n1\n9\n0\n", "", "1 0 0\n",
+                   "Volume restant : 100.50 litres\nCharge Actuelle: 0.00 kg\n"
+                   "Charge restante: 50.25 kg\n",
+                   "client.txt", "1 0.00 0\n"},
+        CasVirgule{"MontantADeduire", "2\n1\n0\n10\n10\n9\n1\n2,5\n", "", "1 12.5 0\n",
+                   "Le montant a été déduit de votre cagnotte.\n", "client.txt", "1 10.00 0\n"}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+// À une invite d'entier, « 2,5 » lit 2 et laisse « ,5 » comme « .5 » serait laissé : la
+// séance entière est la même.
+TEST(Virgule, AUneInviteDEntierCommeUnPoint)
+{
+    for (const char* entree : {"1,5\n9\n", "1\n2,5\n7\n9\n", "2\n1,5\n1\n0\n5\n5\n9\n0\n",
+                               "2\n1\n0\n5\n5\n2\n5,5\n1,5\n9\n0\n"}) {
+        std::string point = entree;
+        std::replace(point.begin(), point.end(), ',', '.');
+        Scenario scenario{.articles = "5 1 1 1\n7 1 1 1\n", .clients = "1 0 0\n"};
+        scenario.entree = entree;
+        Resultat avecVirgule = executer(scenario);
+        scenario.entree = point;
+        Resultat avecPoint = executer(scenario);
+        EXPECT_EQ(avecVirgule.sortie, avecPoint.sortie) << entree;
+        EXPECT_EQ(avecVirgule.fichiers, avecPoint.fichiers) << entree;
+    }
+}
+
+// Dans un fichier de données, la virgule arrête toujours la lecture.
+TEST(Virgule, ArreteLaLectureDUnFichier)
+{
+    Resultat r = executer({.entree = "1\n1\n9\n", .articles = "7 1,5 2 3\n", .clients = ""});
+    EXPECT_EQ(r.erreurs, "Attention : donnee/articles.txt est illisible à partir de "
+                         "l'enregistrement n° 1 ; la suite du fichier est ignorée.\n"
+                         "Ancien contenu de donnee/articles.txt conservé dans "
+                         "donnee/articles.txt.bak\n");
+    EXPECT_EQ(r.fichiers["articles.txt"], "");
+    EXPECT_EQ(r.fichiers["articles.txt.bak"], "7 1,5 2 3\n");
 }
 
 } // namespace
