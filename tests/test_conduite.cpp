@@ -114,4 +114,24 @@ TEST_F(Conduite, SeanceResponsableComplete)
     EXPECT_TRUE(lire("client.txt").ends_with("5 0.00 2\n9 0.00 0\n"));
 }
 
+// -C et --dossier : le programme travaille dans le dossier donné, comme s'il y était lancé.
+TEST(Dossier, LOptionCTravailleDansLeDossierDonne)
+{
+    fs::path dossier = nouveauDossier();
+    fs::create_directories(dossier / "boutique" / "donnee");
+    ecrireFichier(dossier / "boutique" / "donnee" / "articles.txt", "1 1 1 1\n");
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"-C", "boutique"},
+                                                    {"--dossier=boutique"},
+                                                    {"--dossier", "boutique", "--responsable"},
+                                                    {"-Cboutique"}}) {
+        Processus p = lancer(dossier, {.arguments = options});
+        ecrire(p, options.back() == "--responsable" ? "5\n2\n2\n2\n2\n9\n" : "1\n9\n");
+        EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+    }
+    EXPECT_EQ(lireFichier(dossier / "boutique" / "donnee" / "articles.txt"),
+              "\t 1\t  1.00\t 1.00\t 1.00\n\t 2\t  2.00\t 2.00\t 2.00\n");
+    EXPECT_TRUE(fs::is_empty(dossier / "donnee"));
+    fs::remove_all(dossier);
+}
+
 } // namespace

@@ -100,13 +100,12 @@ TEST(Flux, LOrdreDuDialogueEstGardeDansUneCaptureCommune)
 
 namespace {
 
-const std::string USAGE =
-    "Usage : magasin [--help | --version]\n"
-    "Caisse en console d'un magasin dont les clients emportent leur commande.\n"
-    "Sans argument, choisit l'interface (responsable ou client) et travaille\n"
-    "sur donnee/articles.txt et donnee/client.txt du dossier courant.\n"
-    "  --help     affiche cette aide et quitte\n"
-    "  --version  affiche la version et quitte\n";
+const std::string PLUS = "Saisissez « magasin --help » pour plus d'informations.\n";
+const std::string VERSION = "magasin " MAGASIN_VERSION "\n"
+                            "Copyright (c) 2026 les auteurs de magasin.\n"
+                            "Licence MIT : <https://opensource.org/licenses/MIT>.\n"
+                            "Ce programme est fourni « tel quel », sans aucune garantie.\n";
+const std::string AIDE = "<aide>"; // l'aide entière, vérifiée à part
 
 struct CasOptions {
     std::vector<std::string> arguments;
@@ -122,34 +121,100 @@ void PrintTo(const CasOptions& cas, std::ostream* os)
 
 class Options : public testing::TestWithParam<CasOptions> {};
 
-// Les deux options répondent sans toucher à donnee/ ; tout autre argument est refusé.
+// L'aide, la version et les erreurs répondent sans lancer de séance ni toucher à donnee/ ;
+// une erreur tient en une ligne, suivie du renvoi à l'aide.
 TEST_P(Options, RepondentSansLancerDeSeance)
 {
     const CasOptions& cas = GetParam();
     Resultat r =
         executer({.entree = "1\n9\n", .articles = "1 1 1 1\n", .arguments = cas.arguments});
-    EXPECT_EQ(r.sortie, cas.sortie);
+    if (cas.sortie == AIDE) {
+        EXPECT_TRUE(r.sortie.starts_with("Usage : magasin [OPTION]...\n")) << r.sortie;
+    } else {
+        EXPECT_EQ(r.sortie, cas.sortie);
+    }
     EXPECT_EQ(r.erreurs, cas.erreurs);
     EXPECT_EQ(r.statut, cas.statut);
     EXPECT_EQ(r.fichiers, (std::map<std::string, std::string>{{"articles.txt", "1 1 1 1\n"}}));
 }
 
+std::string refus(const std::string& raison)
+{
+    return "magasin : " + raison + "\n" + PLUS;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Options,
-    testing::Values(CasOptions{{"--help"}, USAGE, "", 0},
-                    CasOptions{{"--version"}, "magasin " MAGASIN_VERSION "\n", "", 0},
-                    CasOptions{{"-h"}, "", "magasin : argument inconnu : -h\n" + USAGE, 2},
-                    CasOptions{{"--help", "x"}, "", "magasin : argument inconnu : x\n" + USAGE, 2},
-                    CasOptions{{""}, "", "magasin : argument inconnu : \n" + USAGE, 2}));
+    testing::Values(CasOptions{{"--help"}, AIDE, "", 0}, CasOptions{{"-h"}, AIDE, "", 0},
+                    CasOptions{{"--help", "x"}, AIDE, "", 0},
+                    CasOptions{{"--version"}, VERSION, "", 0}, CasOptions{{"-V"}, VERSION, "", 0},
+                    CasOptions{{"--client", "-V"}, VERSION, "", 0},
+                    CasOptions{{"--bogus"}, "", refus("option inconnue : --bogus"), 2},
+                    CasOptions{{"-x"}, "", refus("option inconnue : -x"), 2},
+                    CasOptions{{"--help=1"}, "", refus("option inconnue : --help=1"), 2},
+                    CasOptions{{"x", "--help"}, "", refus("argument inattendu : x"), 2},
+                    CasOptions{{""}, "", refus("argument inattendu : "), 2},
+                    CasOptions{{"--", "x"}, "", refus("argument inattendu : x"), 2},
+                    CasOptions{{"--client", "--responsable"},
+                               "",
+                               refus("--client et --responsable ne vont pas ensemble"),
+                               2},
+                    CasOptions{{"-C"}, "", refus("l'option -C demande un nom de dossier"), 2},
+                    CasOptions{{"--client", "--dossier"},
+                               "",
+                               refus("l'option --dossier demande un nom de dossier"),
+                               2},
+                    CasOptions{{"-C", "absent"},
+                               "",
+                               refus("dossier « absent » inutilisable : No such file or directory"),
+                               2},
+                    CasOptions{
+                        {"--dossier=donnee/articles.txt"},
+                        "",
+                        refus("dossier « donnee/articles.txt » inutilisable : Not a directory"),
+                        2}));
 
+// L'aide dit tout ce qu'il faut pour commencer : options, nombres, fins de séance, statuts,
+// et où en lire plus.
+TEST(Options, LAideDitLEssentiel)
+{
+    Resultat r = executer({.arguments = {"--help"}});
+    for (const char* morceau :
+         {"--client", "--responsable", "-C, --dossier=DOSSIER", "-h, --help", "-V, --version",
+          "un point ou une virgule", "fopen: No such file or directory", "Ctrl-D", "Ctrl-C",
+          "État de sortie :", "  0  ", "  1  ", "  2  ", "Voir magasin(1)"}) {
+        EXPECT_NE(r.sortie.find(morceau), std::string::npos) << morceau;
+    }
+    EXPECT_TRUE(r.sortie.ends_with("Voir magasin(1) (man magasin) pour le détail.\n"));
+}
+
+// --client et --responsable ouvrent leur interface sans rien demander : à un kiosque, « 1 »
+// n'est qu'un numéro de client, et le menu du responsable est hors d'atteinte.
+TEST(Options, UneInterfaceOuverteToutDeSuite)
+{
+    Resultat r = executer(
+        {.entree = "1\n", .articles = "", .clients = "2 0 0\n", .arguments = {"--client"}});
+    EXPECT_EQ(r.sortie, "Veuillez saisir votre numéro de client : "
+                        "Client non trouvé. Impossible d'utiliser l'application.\n");
+    EXPECT_EQ(r.statut, 0);
+
+    r = executer({.entree = "9\n", .articles = "", .clients = "", .arguments = {"--responsable"}});
+    EXPECT_EQ(r.sortie, menuResp() + quitterResp());
+    EXPECT_EQ(r.statut, 0);
+}
+
+// Une sortie qui ne peut pas s'écrire est dite sur la sortie d'erreur, avec le statut 1.
 TEST(Options, UneSortieQuiNePeutPasSEcrireFinitEnEchec)
 {
+    const std::string plein = "magasin : erreur d'écriture : No space left on device\n";
     for (const char* option : {"--help", "--version"}) {
         Resultat r = executer({.arguments = {option}, .sortie = Sortie::Pleine});
+        EXPECT_EQ(r.erreurs, plein) << option;
         EXPECT_EQ(r.statut, 1) << option;
     }
     // Une séance dont l'entrée est vide et dont la sortie est perdue.
     Resultat r = executer({.entree = "", .articles = "", .clients = "", .sortie = Sortie::Pleine});
+    EXPECT_EQ(r.erreurs, plein);
     EXPECT_EQ(r.statut, 1);
 }
 

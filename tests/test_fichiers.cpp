@@ -228,7 +228,7 @@ TEST(Fichiers, LaRaisonDeLEchecSurvitAUneSortieQuiEchoue)
     scenario.limiteFichier = 0;
     scenario.sortie = Sortie::Pleine;
     Resultat r = executer(scenario);
-    EXPECT_EQ(r.erreurs, ECHEC_CLIENTS);
+    EXPECT_EQ(r.erreurs, ECHEC_CLIENTS + "magasin : erreur d'écriture : No space left on device\n");
     EXPECT_EQ(r.fichiers.at("client.txt"), "1 1 0\n");
     EXPECT_EQ(r.statut, 1);
 }

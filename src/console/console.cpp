@@ -7,8 +7,26 @@
 namespace {
 
 Flux entree = ouvrirFlux(stdin, true);
+int erreurSortie = 0; // la raison du premier échec de la sortie standard
 
 } // namespace
+
+bool viderSortie()
+{
+    int avant = errno;
+    errno = 0;
+    bool videe = std::fflush(stdout) == 0;
+    if (!videe && erreurSortie == 0) {
+        erreurSortie = errno != 0 ? errno : EIO;
+    }
+    errno = avant;
+    return videe;
+}
+
+int raisonEchecSortie()
+{
+    return erreurSortie != 0 ? erreurSortie : EIO;
+}
 
 void rebrancherEntree(std::FILE* fichier)
 {
@@ -107,7 +125,7 @@ bool reelStrictementPositif(float valeur)
 
 void afficherErreur(const char* format, ...)
 {
-    std::fflush(stdout);
+    viderSortie();
     va_list arguments;
     va_start(arguments, format);
     std::vfprintf(stderr, format, arguments);
@@ -116,9 +134,7 @@ void afficherErreur(const char* format, ...)
 
 void afficherErreurSysteme(const char* texte)
 {
-    int erreur = errno;
-    std::fflush(stdout);
-    errno = erreur;
+    viderSortie();
     std::perror(texte);
 }
 

@@ -13,7 +13,7 @@ constexpr int FIN_ENTREE = -3;    // plus rien à lire : toute opération en cou
 // Statuts de fin du programme.
 constexpr int STATUT_REUSSI = 0;
 constexpr int STATUT_ECHEC = 1; // une sauvegarde ratée, ou une sortie qui n'a pas pu s'écrire
-constexpr int STATUT_USAGE = 2; // un argument inconnu
+constexpr int STATUT_USAGE = 2; // une ligne de commande incorrecte
 
 enum class Variante { A, B }; // B jette le reste de la ligne après la valeur acceptée
 
@@ -66,6 +66,11 @@ bool choixMenuValide(int valeur);
 bool choixInterfaceValide(int valeur);
 bool reelStrictementPositif(float valeur);
 
+// Vide la sortie standard ; faux si elle n'a pas pu s'écrire, dont la première raison est
+// gardée pour raisonEchecSortie. errno est préservé.
+bool viderSortie();
+int raisonEchecSortie();
+
 // Écrit sur la sortie d'erreur, après avoir vidé la sortie standard pour garder l'ordre.
 [[gnu::format(printf, 1, 2)]] void afficherErreur(const char* format, ...);
 // Comme perror, avec le même ordre garanti.
@@ -74,16 +79,19 @@ void afficherErreurSysteme(const char* texte);
 // Rend 1 ou 2, ou FIN_ENTREE quand l'entrée se termine avant un choix valide.
 int choixInterface();
 
-// Toute une exécution du programme : choix de l'interface puis l'interface choisie.
+constexpr int INTERFACE_A_DEMANDER = 0;
+constexpr int INTERFACE_RESPONSABLE = 1;
+constexpr int INTERFACE_CLIENT = 2;
+
+// Toute une exécution du programme : l'interface donnée, ou celle que l'utilisateur choisit.
 // Rend le statut de fin.
-int lancerMagasin();
+int lancerMagasin(int interface = INTERFACE_A_DEMANDER);
 
 // Le statut de fin, STATUT_ECHEC si la sortie standard n'a pas pu s'écrire en entier (tube
-// fermé, disque plein).
+// fermé, disque plein), ce qui est alors dit sur la sortie d'erreur.
 int statutApresSortie(int statut);
 
-// Le programme : les options --help et --version, sinon les signaux puis une exécution.
-// Rend le statut de fin.
+// Le programme : ses options, puis les signaux et une exécution. Rend le statut de fin.
 int demarrer(int argc, char** argv);
 
 // Vrai quand un signal de fin (SIGHUP, SIGTERM) est arrivé : l'entrée est alors finie.

@@ -155,7 +155,7 @@ int lireCaractere(Flux& flux)
         if (finDemandee()) {
             return EOF; // ce qui reste dans le tampon de l'entrée n'est plus lu
         }
-        std::fflush(stdout); // l'invite doit être visible avant toute attente
+        viderSortie(); // l'invite doit être visible avant toute attente
     }
     int c = std::fgetc(flux.fichier);
     if (c == EOF) {

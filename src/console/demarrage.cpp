@@ -1,4 +1,4 @@
-// Démarrage du programme : les arguments de la ligne de commande et les signaux.
+// Démarrage du programme : les options de la ligne de commande et les signaux.
 //
 // SIGPIPE et SIGXFSZ sont ignorés : l'écriture ratée devient une erreur comme une autre, et
 // la séance va jusqu'à sa sauvegarde. SIGHUP (terminal fermé) et SIGTERM finissent la séance
@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -81,14 +82,128 @@ void preparerSignaux()
     poser(SIGTERM, surSignalDeFin);
 }
 
-void afficherUsage(std::FILE* flux)
+void afficherAide()
 {
-    std::fprintf(flux, "Usage : magasin [--help | --version]\n"
-                       "Caisse en console d'un magasin dont les clients emportent leur commande.\n"
-                       "Sans argument, choisit l'interface (responsable ou client) et travaille\n"
-                       "sur donnee/articles.txt et donnee/client.txt du dossier courant.\n"
-                       "  --help     affiche cette aide et quitte\n"
-                       "  --version  affiche la version et quitte\n");
+    std::printf(
+        "Usage : magasin [OPTION]...\n"
+        "Gestion en console d'un magasin dont les clients emportent leur commande dans leur\n"
+        "véhicule. Sans option, magasin demande l'interface voulue (responsable ou client),\n"
+        "puis travaille sur donnee/articles.txt et donnee/client.txt du dossier courant.\n"
+        "\n"
+        "      --client           ouvre tout de suite l'interface client (kiosque) : le\n"
+        "                           menu du responsable n'y est pas accessible\n"
+        "      --responsable      ouvre tout de suite l'interface responsable\n"
+        "  -C, --dossier=DOSSIER  travaille dans DOSSIER comme si magasin y était lancé\n"
+        "  -h, --help             affiche cette aide et quitte\n"
+        "  -V, --version          affiche la version et quitte\n"
+        "\n"
+        "Les nombres se tapent avec un point ou une virgule : 3.5 et 3,5 valent trois et\n"
+        "demi. Au premier lancement sur un dossier donnee/ vide, les deux lignes\n"
+        "« fopen: No such file or directory » sont attendues : les fichiers sont créés à la\n"
+        "première sauvegarde.\n"
+        "\n"
+        "Ctrl-D termine la séance comme le choix 9 et enregistre ; Ctrl-C l'interrompt sans\n"
+        "rien enregistrer.\n"
+        "\n"
+        "État de sortie :\n"
+        "  0  tout s'est bien passé ;\n"
+        "  1  une sauvegarde a échoué, ou l'affichage n'a pas pu s'écrire ;\n"
+        "  2  la ligne de commande est incorrecte.\n"
+        "\n"
+        "Voir magasin(1) (man magasin) pour le détail.\n");
+}
+
+void afficherVersion()
+{
+    std::printf("magasin %s\n"
+                "Copyright (c) 2026 les auteurs de magasin.\n"
+                "Licence MIT : <https://opensource.org/licenses/MIT>.\n"
+                "Ce programme est fourni « tel quel », sans aucune garantie.\n",
+                MAGASIN_VERSION);
+}
+
+enum class Action { Seance, Aide, Version };
+
+// Ce que demande la ligne de commande.
+struct Demande {
+    Action action = Action::Seance;
+    int interface = INTERFACE_A_DEMANDER;
+};
+
+[[gnu::format(printf, 1, 2)]] int refuser(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::fputs("magasin : ", stderr);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputs("\nSaisissez « magasin --help » pour plus d'informations.\n", stderr);
+    return STATUT_USAGE;
+}
+
+int choisir(Demande& demande, int interface)
+{
+    if (demande.interface != INTERFACE_A_DEMANDER && demande.interface != interface) {
+        return refuser("--client et --responsable ne vont pas ensemble");
+    }
+    demande.interface = interface;
+    return STATUT_REUSSI;
+}
+
+int allerDans(const char* dossier)
+{
+    if (chdir(dossier) != 0) {
+        return refuser("dossier « %s » inutilisable : %s", dossier, std::strerror(errno));
+    }
+    return STATUT_REUSSI;
+}
+
+bool commencePar(const char* texte, const char* debut)
+{
+    return std::strncmp(texte, debut, std::strlen(debut)) == 0;
+}
+
+bool egal(const char* a, const char* b)
+{
+    return std::strcmp(a, b) == 0;
+}
+
+// Lit les arguments dans l'ordre ; -C s'applique aussitôt, comme pour make. Rend
+// STATUT_REUSSI, ou STATUT_USAGE après avoir dit ce qui ne va pas.
+int lireArguments(int argc, char** argv, Demande& demande)
+{
+    int statut = STATUT_REUSSI;
+    for (int i = 1; i < argc && statut == STATUT_REUSSI; ++i) {
+        const char* a = argv[i];
+        if (egal(a, "-h") || egal(a, "--help")) {
+            demande.action = Action::Aide;
+            return STATUT_REUSSI;
+        }
+        if (egal(a, "-V") || egal(a, "--version")) {
+            demande.action = Action::Version;
+            return STATUT_REUSSI;
+        }
+        if (egal(a, "--client")) {
+            statut = choisir(demande, INTERFACE_CLIENT);
+        } else if (egal(a, "--responsable")) {
+            statut = choisir(demande, INTERFACE_RESPONSABLE);
+        } else if (egal(a, "-C") || egal(a, "--dossier")) {
+            statut = i + 1 < argc ? allerDans(argv[++i])
+                                  : refuser("l'option %s demande un nom de dossier", a);
+        } else if (commencePar(a, "--dossier=")) {
+            statut = allerDans(a + std::strlen("--dossier="));
+        } else if (commencePar(a, "-C")) {
+            statut = allerDans(a + 2);
+        } else if (egal(a, "--")) {
+            statut = i + 1 < argc ? refuser("argument inattendu : %s", argv[i + 1]) : statut;
+            break;
+        } else if (a[0] == '-' && a[1] != '\0') {
+            statut = refuser("option inconnue : %s", a);
+        } else {
+            statut = refuser("argument inattendu : %s", a);
+        }
+    }
+    return statut;
 }
 
 } // namespace
@@ -105,24 +220,19 @@ bool sortieJetee()
 
 int demarrer(int argc, char** argv)
 {
-    if (argc > 1) {
-        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-            afficherUsage(stdout);
-            return statutApresSortie(STATUT_REUSSI);
-        }
-        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-            std::printf("magasin %s\n", MAGASIN_VERSION);
-            return statutApresSortie(STATUT_REUSSI);
-        }
-        const char* inconnu = argv[1];
-        if (std::strcmp(inconnu, "--help") == 0 || std::strcmp(inconnu, "--version") == 0) {
-            inconnu = argv[2];
-        }
-        std::fprintf(stderr, "magasin : argument inconnu : %s\n", inconnu);
-        afficherUsage(stderr);
+    Demande demande;
+    if (lireArguments(argc, argv, demande) != STATUT_REUSSI) {
         return STATUT_USAGE;
+    }
+    if (demande.action == Action::Aide) {
+        afficherAide();
+        return statutApresSortie(STATUT_REUSSI);
+    }
+    if (demande.action == Action::Version) {
+        afficherVersion();
+        return statutApresSortie(STATUT_REUSSI);
     }
     preparerSignaux();
     declarerEntreeTerminal(isatty(STDIN_FILENO) == 1);
-    return lancerMagasin();
+    return lancerMagasin(demande.interface);
 }

@@ -4,17 +4,18 @@
 #include "store/store.hpp"
 
 #include <cstdio>
+#include <cstring>
 
-int lancerMagasin()
+int lancerMagasin(int interface)
 {
     if (dossierDonneesAbsent()) {
         afficherErreur("Pas de dossier donnee/ ici : il sera créé à la première sauvegarde.\n");
     }
-    int choix = choixInterface();
+    int choix = interface != INTERFACE_A_DEMANDER ? interface : choixInterface();
     int statut = STATUT_REUSSI;
-    if (choix == 1) {
+    if (choix == INTERFACE_RESPONSABLE) {
         statut = global_resp();
-    } else if (choix == 2) {
+    } else if (choix == INTERFACE_CLIENT) {
         statut = global_client();
     }
     return statutApresSortie(statut);
@@ -22,8 +23,12 @@ int lancerMagasin()
 
 int statutApresSortie(int statut)
 {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || sortieJetee()) {
-        return STATUT_ECHEC;
+    bool videe = viderSortie();
+    if (videe && std::ferror(stdout) == 0 && !sortieJetee()) {
+        return statut;
     }
-    return statut;
+    std::fprintf(stderr, "magasin : erreur d'écriture : %s\n",
+                 sortieJetee() && videe ? "sortie bloquée à la fin de la séance"
+                                        : std::strerror(raisonEchecSortie()));
+    return STATUT_ECHEC;
 }
