@@ -197,10 +197,13 @@ bool creerDossierDonnees()
 // propriétaire, son groupe. Au pire le fichier garde des droits plus stricts que l'ancien.
 void copierDroits(int fd, const struct stat& modele)
 {
-    if (fchown(fd, modele.st_uid, modele.st_gid) != 0) {
-        fchown(fd, static_cast<uid_t>(-1), modele.st_gid);
+    if (fchown(fd, modele.st_uid, modele.st_gid) != 0 &&
+        fchown(fd, static_cast<uid_t>(-1), modele.st_gid) != 0) {
+        // le groupe reste celui de ce compte : le fichier est alors moins partagé
     }
-    fchmod(fd, modele.st_mode & 07777);
+    if (fchmod(fd, modele.st_mode & 07777) != 0) {
+        // il garde les droits de création, que le masque a pu restreindre
+    }
 }
 
 // Crée en exclusivité, sans suivre de lien, un temporaire neuf à côté de la cible, avec les
