@@ -469,10 +469,11 @@ TEST_F(Stockage, TemporairesDeLaCibleEtDuBakEtNomsOccupes)
     for (const auto& e : fs::directory_iterator("ailleurs")) {
         restes.push_back(e.path().filename().string());
     }
+    std::vector<std::string> attendus = {
+        "registre", "registre." + std::to_string(getpid()) + ".0.tmp", "registre.78.0.tmp"};
     std::sort(restes.begin(), restes.end());
-    EXPECT_EQ(restes, (std::vector<std::string>{"registre",
-                                                "registre." + std::to_string(getpid()) + ".0.tmp",
-                                                "registre.78.0.tmp"}));
+    std::sort(attendus.begin(), attendus.end()); // l'ordre dépend du numéro du processus
+    EXPECT_EQ(restes, attendus);
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"client.txt"}));
 }
 

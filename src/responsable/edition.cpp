@@ -127,9 +127,7 @@ int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float>
     if (index == INTROUVABLE) {
         return LECTURE_OK;
     }
-    poids[index] = p;
-    volume[index] = v;
-    prix[index] = px;
+    modifierLigneArticle(poids, volume, prix, index, p, v, px);
     noterEdition(journal, Edition::Modification, r, p, v, px);
     return LECTURE_OK;
 }

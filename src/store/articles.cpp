@@ -87,9 +87,8 @@ void rejouer(const JournalArticles& journal, TableArticles& t, CompteRendu& comp
             if (index == INTROUVABLE) {
                 noterIncident(compteRendu, Incident::ArticleSupprime, r);
             } else {
-                t.poids[index] = journal.poids[i];
-                t.volume[index] = journal.volume[i];
-                t.prix[index] = journal.prix[i];
+                modifierLigneArticle(t.poids, t.volume, t.prix, index, journal.poids[i],
+                                     journal.volume[i], journal.prix[i]);
             }
             break;
         }
@@ -209,6 +208,14 @@ void retirerLigneArticle(std::span<int> ref, std::span<float> poids, std::span<f
         prix[i] = prix[i + 1];
     }
     --nb;
+}
+
+void modifierLigneArticle(std::span<float> poids, std::span<float> volume, std::span<float> prix,
+                          int index, float p, float v, float px)
+{
+    poids[index] = p; // la référence reste
+    volume[index] = v;
+    prix[index] = px;
 }
 
 int trouver_index_article(int valeur, std::span<const int> colonne, int nb)

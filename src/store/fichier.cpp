@@ -242,7 +242,7 @@ int creerTemporaire(Ecriture& ecriture, const struct stat* modele)
 bool ouvrirEcriture(Ecriture& ecriture, const struct stat* modele, int enPlace)
 {
     int fd = creerTemporaire(ecriture, modele);
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS) && enPlace >= 0) {
+    if (fd < 0 && (errno == EACCES || errno == EPERM) && enPlace >= 0) {
         fd = enPlace;
         enPlace = -1;
         ecriture.enPlace = true;

@@ -60,6 +60,8 @@ int ajouterLigneArticle(std::span<int> ref, std::span<float> poids, std::span<fl
                         float px);
 void retirerLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
                          std::span<float> prix, int& nb, int index);
+void modifierLigneArticle(std::span<float> poids, std::span<float> volume, std::span<float> prix,
+                          int index, float p, float v, float px);
 
 // La déduction demandée en caisse, faite sous le verrou sur le registre relu : rend le code
 // que la caisse rapportera.
