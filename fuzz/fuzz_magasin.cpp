@@ -4,7 +4,8 @@
 // l'entrée standard, séparés par des octets nuls (ce qui manque est vide). Options : bit 0,
 // donnee/articles.txt existe ; bit 1, donnee/client.txt existe ; bit 2, pas de dossier donnee/.
 // Après chaque exécution, les invariants du stockage sont vérifiés ; une violation arrête tout.
-#include "console/console.hpp"
+#include "console/demarrage.hpp"
+#include "console/saisie.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -201,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     stdout = sortie;
     stderr = erreurs;
     rebrancherEntree(entree);
-    lancerMagasin();
+    lancerMagasin(INTERFACE_A_DEMANDER);
     rebrancherEntree(nullptr);
     stdout = vraieSortie;
     stderr = vraiesErreurs;

@@ -1,3 +1,4 @@
+// Harnais des tests de dialogue : une séance entière, donnée d'avance, dans un dossier neuf.
 #include "harnais.hpp"
 #include "processus.hpp"
 

@@ -1,3 +1,4 @@
+// Conduite des exécutions par des tubes ou un pseudo-terminal, toujours bornée dans le temps.
 #include "processus.hpp"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
+// Interface client : le menu, sa boucle et le passage en caisse.
 #include "client/client.hpp"
-#include "console/console.hpp"
+#include "console/demarrage.hpp"
+#include "console/messages.hpp"
+#include "console/saisie.hpp"
 
 #include <algorithm>
 #include <cstdio>

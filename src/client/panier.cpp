@@ -1,5 +1,6 @@
+// Le panier : ajout d'une ligne vérifiée contre les limites, récapitulatif et modifications.
 #include "client/client.hpp"
-#include "console/console.hpp"
+#include "console/saisie.hpp"
 
 #include <cfloat>
 #include <cmath>

@@ -1,5 +1,6 @@
+// Ouverture de la séance client : le numéro du client, le budget, les limites du véhicule.
 #include "client/client.hpp"
-#include "console/console.hpp"
+#include "console/saisie.hpp"
 
 #include <cstdio>
 

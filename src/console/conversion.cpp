@@ -1,6 +1,8 @@
 // Lecture caractère par caractère et conversion des nombres, pour la console comme pour
 // les fichiers de données : une seule grammaire, des limites vérifiées partout.
-#include "console/console.hpp"
+#include "console/demarrage.hpp"
+#include "console/messages.hpp"
+#include "console/nombres.hpp"
 
 #include <climits>
 #include <cmath>

@@ -8,7 +8,8 @@
 // même, et le statut de fin dit alors que la sortie n'a pas pu s'écrire. Un SIGHUP ignoré au
 // lancement (nohup) le reste.
 // SIGINT garde son effet : Ctrl-C quitte aussitôt sans rien écrire.
-#include "console/console.hpp"
+#include "console/demarrage.hpp"
+#include "console/saisie.hpp"
 
 #include <cerrno>
 #include <csignal>

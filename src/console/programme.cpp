@@ -1,5 +1,8 @@
+// Une exécution : le choix de l'interface, l'interface choisie, puis le statut de fin.
 #include "client/client.hpp"
-#include "console/console.hpp"
+#include "console/demarrage.hpp"
+#include "console/messages.hpp"
+#include "console/saisie.hpp"
 #include "responsable/responsable.hpp"
 #include "store/store.hpp"
 

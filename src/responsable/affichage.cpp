@@ -1,4 +1,5 @@
-#include "console/console.hpp"
+// Les consultations du responsable : le catalogue, un article, un client, le registre.
+#include "console/saisie.hpp"
 #include "responsable/responsable.hpp"
 #include "store/store.hpp"
 

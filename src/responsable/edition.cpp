@@ -1,4 +1,7 @@
-#include "console/console.hpp"
+// Modifications du catalogue et inscription des clients, au menu du responsable.
+#include "console/demarrage.hpp"
+#include "console/messages.hpp"
+#include "console/saisie.hpp"
 #include "responsable/responsable.hpp"
 #include "store/store.hpp"
 
@@ -75,11 +78,12 @@ int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> 
     if (affichAjoutArticle(r, p, v, px) == FIN_ENTREE) {
         return FIN_ENTREE;
     }
-    if (ajouterLigneArticle(ref, poids, volume, prix, nb, capacite, r, p, v, px) == TABLE_PLEINE) {
+    LigneArticle ligne{r, p, v, px};
+    if (ajouterLigneArticle(ref, poids, volume, prix, nb, capacite, ligne) == TABLE_PLEINE) {
         afficherErreur("Tableau plein !");
         return TABLE_PLEINE;
     }
-    noterEdition(journal, Edition::Ajout, r, p, v, px);
+    noterEdition(journal, Edition::Ajout, ligne);
     return 0;
 }
 
@@ -103,7 +107,7 @@ int supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float
         return LECTURE_OK;
     }
     retirerLigneArticle(ref, poids, volume, prix, nb, index);
-    noterEdition(journal, Edition::Suppression, r);
+    noterEdition(journal, Edition::Suppression, LigneArticle{r});
     return LECTURE_OK;
 }
 
@@ -127,8 +131,9 @@ int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float>
     if (index == INTROUVABLE) {
         return LECTURE_OK;
     }
-    modifierLigneArticle(poids, volume, prix, index, p, v, px);
-    noterEdition(journal, Edition::Modification, r, p, v, px);
+    LigneArticle ligne{r, p, v, px};
+    modifierLigneArticle(ref, poids, volume, prix, index, ligne);
+    noterEdition(journal, Edition::Modification, ligne);
     return LECTURE_OK;
 }
 
@@ -162,13 +167,10 @@ int ajouterClient(std::span<int> numClient, std::span<float> cagnotte, std::span
     if (issue != LECTURE_OK) {
         return issue;
     }
-    if (nb >= capacite) {
+    if (ajouterLigneClient(numClient, cagnotte, etat, nb, capacite,
+                           LigneClient{numero, 0.0F, ETAT_ACTIF}) == TABLE_PLEINE) {
         afficherErreur("Tableau plein !");
         return TABLE_PLEINE;
     }
-    numClient[nb] = numero;
-    cagnotte[nb] = 0.0F;
-    etat[nb] = ETAT_ACTIF;
-    ++nb;
     return 0;
 }

@@ -1,4 +1,7 @@
-#include "console/console.hpp"
+// Interface responsable : le menu, sa boucle et les sauvegardes de fin de séance.
+#include "console/demarrage.hpp"
+#include "console/messages.hpp"
+#include "console/saisie.hpp"
 #include "responsable/responsable.hpp"
 #include "store/store.hpp"
 

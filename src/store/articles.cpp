@@ -11,130 +11,77 @@
 // À la sauvegarde, les modifications de la séance sont rejouées sur le catalogue relu : une
 // séance qui n'a rien modifié réécrit le fichier tel qu'il est, et celles des autres séances
 // restent.
-#include "console/console.hpp"
 #include "store/fichier.hpp"
+#include "store/lignes.hpp"
+#include "store/sauvegarde.hpp"
 #include "store/store.hpp"
-
-#include <algorithm>
-#include <cerrno>
 
 namespace {
 
-int lireArticles(std::FILE* fichier, std::span<int> ref, std::span<float> poids,
-                 std::span<float> volume, std::span<float> prix, int capacite, bool signaler,
+int lireArticle(Flux& flux, LigneArticle& l)
+{
+    int issue = convertirEntier(flux, l.ref);
+    if (issue != LECTURE_OK) {
+        return issue;
+    }
+    bool complet = convertirReel(flux, l.poids) == LECTURE_OK &&
+                   convertirReel(flux, l.volume) == LECTURE_OK &&
+                   convertirReel(flux, l.prix) == LECTURE_OK;
+    return complet ? LECTURE_OK : LECTURE_ECHEC;
+}
+
+int lireArticles(std::FILE* fichier, const ColonnesArticles& vue, int capacite, bool signaler,
                  bool& aConserver)
 {
-    std::size_t plusPetite = std::min({ref.size(), poids.size(), volume.size(), prix.size()});
-    capacite = std::clamp(capacite, 0, static_cast<int>(plusPetite));
-    int r = 0;
-    float p = 0.0F;
-    float v = 0.0F;
-    float px = 0.0F;
-    auto lire = [&](Flux& flux) {
-        int issue = convertirEntier(flux, r);
-        if (issue != LECTURE_OK) {
-            return issue;
-        }
-        bool complet = convertirReel(flux, p) == LECTURE_OK &&
-                       convertirReel(flux, v) == LECTURE_OK &&
-                       convertirReel(flux, px) == LECTURE_OK;
-        return complet ? LECTURE_OK : LECTURE_ECHEC;
-    };
-    auto ranger = [&](int i) {
-        ref[i] = r;
-        poids[i] = p;
-        volume[i] = v;
-        prix[i] = px;
-    };
-    return lireEnregistrements(fichier, CHEMIN_ARTICLES, capacite, signaler, aConserver, lire,
-                               ranger);
+    return lireEnregistrements<LigneArticle>(fichier, CHEMIN_ARTICLES, vue, capacite, signaler,
+                                             aConserver, lireArticle);
 }
 
-void copierTable(std::span<const int> ref, std::span<const float> poids,
-                 std::span<const float> volume, std::span<const float> prix, int nb,
-                 TableArticles& table)
-{
-    std::size_t plusPetite = std::min({ref.size(), poids.size(), volume.size(), prix.size()});
-    table.nb = std::clamp(nb, 0, std::min(CAPACITE_TABLE, static_cast<int>(plusPetite)));
-    for (int i = 0; i < table.nb; ++i) {
-        table.ref[i] = ref[i];
-        table.poids[i] = poids[i];
-        table.volume[i] = volume[i];
-        table.prix[i] = prix[i];
+struct FormatArticles {
+    using Table = TableArticles;
+    static constexpr const char* chemin = CHEMIN_ARTICLES;
+
+    static int lire(std::FILE* fichier, Table& t, bool signaler, bool& aConserver)
+    {
+        return lireArticles(fichier, colonnes(t), CAPACITE_TABLE, signaler, aConserver);
     }
-}
+    static void ecrire(std::FILE* fichier, const Table& t)
+    {
+        for (int i = 0; i < t.nb; ++i) {
+            LigneArticle l = colonnes(t).ligne(i);
+            std::fprintf(fichier, "\t %d\t  %.2f\t %.2f\t %.2f\n", l.ref,
+                         static_cast<double>(l.poids), static_cast<double>(l.volume),
+                         static_cast<double>(l.prix));
+        }
+    }
+};
 
-// Rejoue le journal sur le catalogue relu, avec les règles du menu.
+// Rejoue le journal sur le catalogue relu, avec les règles du menu ; ce qui n'a pas pu
+// l'être est noté.
 void rejouer(const JournalArticles& journal, TableArticles& t, CompteRendu& compteRendu)
 {
     for (int i = 0; i < journal.nb; ++i) {
-        int r = journal.ref[i];
-        int index = trouver_index_article(r, t.ref, t.nb);
+        const LigneArticle& l = journal.ligne[i];
+        int index = trouver_index_article(l.ref, t.ref, t.nb);
         switch (journal.edition[i]) {
         case Edition::Ajout:
-            if (ajouterLigneArticle(t.ref, t.poids, t.volume, t.prix, t.nb, CAPACITE_TABLE, r,
-                                    journal.poids[i], journal.volume[i],
-                                    journal.prix[i]) == TABLE_PLEINE) {
-                noterIncident(compteRendu, Incident::CataloguePlein, r);
+            if (ajouterLigneArticle(t.ref, t.poids, t.volume, t.prix, t.nb, CAPACITE_TABLE, l) ==
+                TABLE_PLEINE) {
+                noterIncident(compteRendu, Incident::CataloguePlein, l.ref);
             }
             break;
         case Edition::Suppression:
-            if (index != INTROUVABLE) {
-                retirerLigneArticle(t.ref, t.poids, t.volume, t.prix, t.nb, index);
-            }
+            retirerLigneArticle(t.ref, t.poids, t.volume, t.prix, t.nb, index);
             break;
         case Edition::Modification:
             if (index == INTROUVABLE) {
-                noterIncident(compteRendu, Incident::ArticleSupprime, r);
+                noterIncident(compteRendu, Incident::ArticleSupprime, l.ref);
             } else {
-                modifierLigneArticle(t.poids, t.volume, t.prix, index, journal.poids[i],
-                                     journal.volume[i], journal.prix[i]);
+                modifierLigneArticle(t.ref, t.poids, t.volume, t.prix, index, l);
             }
             break;
         }
     }
-}
-
-int ecrireArticles(Sauvegarde& sauvegarde, const TableArticles& t, CompteRendu& compteRendu)
-{
-    if (!commencerEcriture(sauvegarde, compteRendu)) {
-        return ECHEC_FICHIER;
-    }
-    for (int i = 0; i < t.nb; ++i) {
-        std::fprintf(sauvegarde.ecriture.fichier, "\t %d\t  %.2f\t %.2f\t %.2f\n", t.ref[i],
-                     static_cast<double>(t.poids[i]), static_cast<double>(t.volume[i]),
-                     static_cast<double>(t.prix[i]));
-    }
-    return terminerEcriture(sauvegarde) ? 0 : ECHEC_FICHIER;
-}
-
-int enregistrer(std::span<const int> ref, std::span<const float> poids,
-                std::span<const float> volume, std::span<const float> prix, int nb,
-                const JournalArticles& journal, CompteRendu& compteRendu)
-{
-    Sauvegarde sauvegarde;
-    std::FILE* fichier = nullptr;
-    if (!commencerSauvegarde(sauvegarde, CHEMIN_ARTICLES, fichier)) {
-        return ECHEC_FICHIER;
-    }
-    TableArticles t;
-    if (fichier == nullptr || journal.deborde) {
-        // Fichier supprimé entre-temps : la table de la séance telle qu'elle est. Journal
-        // débordé : elle aussi, l'ancien contenu gardé en .bak.
-        sauvegarde.aConserver = journal.deborde;
-        copierTable(ref, poids, volume, prix, nb, t);
-        if (fichier != nullptr) {
-            std::fclose(fichier);
-        }
-    } else {
-        t.nb = lireArticles(fichier, t.ref, t.poids, t.volume, t.prix, CAPACITE_TABLE, false,
-                            sauvegarde.aConserver);
-        rejouer(journal, t, compteRendu);
-    }
-    if (ecrireArticles(sauvegarde, t, compteRendu) != 0) {
-        return ECHEC_FICHIER;
-    }
-    return compteRendu.nb == 0 ? 0 : SAUVEGARDE_INCOMPLETE;
 }
 
 } // namespace
@@ -142,80 +89,70 @@ int enregistrer(std::span<const int> ref, std::span<const float> poids,
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
                        std::span<float> prix, int capacite)
 {
-    std::FILE* fichier = ouvrirEnLecture(CHEMIN_ARTICLES);
-    if (fichier == nullptr) {
+    Lecture lecture(ouvrirEnLecture(CHEMIN_ARTICLES));
+    if (lecture.fichier == nullptr) {
         afficherErreurSysteme("fopen");
         return ECHEC_FICHIER;
     }
     bool aConserver = false; // la sauvegarde le saura en relisant le fichier
-    return lireArticles(fichier, ref, poids, volume, prix, capacite, true, aConserver);
+    return lireArticles(lecture.fichier, {ref, poids, volume, prix}, capacite, true, aConserver);
 }
 
 int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
                       std::span<const float> volume, std::span<const float> prix, int nb,
                       const JournalArticles& journal, CompteRendu& compteRendu)
 {
-    compteRendu = CompteRendu{};
-    compteRendu.chemin = CHEMIN_ARTICLES;
-    int issue = enregistrer(ref, poids, volume, prix, nb, journal, compteRendu);
-    if (issue == ECHEC_FICHIER) {
-        compteRendu.erreur = errno != 0 ? errno : EIO;
-    }
-    return issue;
+    auto fusion = [&](TableArticles& t, bool existe, bool& aConserver, CompteRendu& cr) {
+        if (!existe || journal.deborde) {
+            // Fichier supprimé entre-temps : la table de la séance telle qu'elle est. Journal
+            // débordé : elle aussi, l'ancien contenu gardé en .bak.
+            aConserver = journal.deborde;
+            copierLignes(ArticlesLus{ref, poids, volume, prix}, nb, t);
+        } else {
+            rejouer(journal, t, cr);
+        }
+        return cr.nb == 0;
+    };
+    return sauvegarder<FormatArticles>(fusion, compteRendu);
 }
 
-void noterEdition(JournalArticles& journal, Edition edition, int ref, float poids, float volume,
-                  float prix)
+void noterEdition(JournalArticles& journal, Edition edition, const LigneArticle& ligne)
 {
     if (journal.nb >= CAPACITE_JOURNAL) {
         journal.deborde = true;
         return;
     }
-    int i = journal.nb++;
-    journal.edition[i] = edition;
-    journal.ref[i] = ref;
-    journal.poids[i] = poids;
-    journal.volume[i] = volume;
-    journal.prix[i] = prix;
+    journal.edition[journal.nb] = edition;
+    journal.ligne[journal.nb] = ligne;
+    ++journal.nb;
 }
 
 int ajouterLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                        std::span<float> prix, int& nb, int capacite, int r, float p, float v,
-                        float px)
+                        std::span<float> prix, int& nb, int capacite, const LigneArticle& ligne)
 {
-    std::size_t plusPetite = std::min({ref.size(), poids.size(), volume.size(), prix.size()});
-    if (nb < 0 || nb >= capacite || nb >= static_cast<int>(plusPetite)) {
-        return TABLE_PLEINE;
-    }
-    ref[nb] = r;
-    poids[nb] = p;
-    volume[nb] = v;
-    prix[nb] = px;
-    ++nb;
-    return 0;
+    return ajouterLigne(ColonnesArticles{ref, poids, volume, prix}, nb, capacite, ligne);
 }
 
 void retirerLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
                          std::span<float> prix, int& nb, int index)
 {
-    if (index < 0 || index >= nb) {
+    ColonnesArticles vue{ref, poids, volume, prix};
+    if (index < 0 || index >= nb || nb > vue.hauteur()) {
         return;
     }
     for (int i = index; i + 1 < nb; ++i) {
-        ref[i] = ref[i + 1];
-        poids[i] = poids[i + 1];
-        volume[i] = volume[i + 1];
-        prix[i] = prix[i + 1];
+        vue.poser(i, vue.ligne(i + 1));
     }
     --nb;
 }
 
-void modifierLigneArticle(std::span<float> poids, std::span<float> volume, std::span<float> prix,
-                          int index, float p, float v, float px)
+void modifierLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                          std::span<float> prix, int index, const LigneArticle& nouvelle)
 {
-    poids[index] = p; // la référence reste
-    volume[index] = v;
-    prix[index] = px;
+    ColonnesArticles vue{ref, poids, volume, prix};
+    LigneArticle l = nouvelle;
+    l.ref = vue.ligne(index).ref; // la référence reste
+    vue.poser(index, l);
 }
 
 int trouver_index_article(int valeur, std::span<const int> colonne, int nb)

@@ -10,57 +10,62 @@
 // cagnotte du client de la caisse change de ce que la séance y a changé, les clients
 // inscrits sont ajoutés à la fin s'ils n'y sont pas déjà, puis la déduction se fait sur la
 // cagnotte ainsi fusionnée, pour qu'aucune cagnotte ne se dépense deux fois.
-#include "console/console.hpp"
 #include "store/fichier.hpp"
+#include "store/lignes.hpp"
+#include "store/sauvegarde.hpp"
 #include "store/store.hpp"
 
-#include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace {
 
-int lireClients(std::FILE* fichier, std::span<int> numClient, std::span<float> cagnotte,
-                std::span<int> etat, int capacite, bool signaler, bool& aConserver)
+int lireClient(Flux& flux, LigneClient& l)
 {
-    std::size_t plusPetite = std::min({numClient.size(), cagnotte.size(), etat.size()});
-    capacite = std::clamp(capacite, 0, static_cast<int>(plusPetite));
-    int n = 0;
-    float c = 0.0F;
-    int e = 0;
-    auto lire = [&](Flux& flux) {
-        int issue = convertirEntier(flux, n);
-        if (issue != LECTURE_OK) {
-            return issue;
-        }
-        bool complet =
-            convertirReel(flux, c) == LECTURE_OK && convertirEntier(flux, e) == LECTURE_OK;
-        return complet ? LECTURE_OK : LECTURE_ECHEC;
-    };
-    auto ranger = [&](int i) {
-        numClient[i] = n;
-        cagnotte[i] = c;
-        etat[i] = e;
-    };
-    return lireEnregistrements(fichier, CHEMIN_CLIENTS, capacite, signaler, aConserver, lire,
-                               ranger);
+    int issue = convertirEntier(flux, l.numClient);
+    if (issue != LECTURE_OK) {
+        return issue;
+    }
+    bool complet = convertirReel(flux, l.cagnotte) == LECTURE_OK &&
+                   convertirEntier(flux, l.etat) == LECTURE_OK;
+    return complet ? LECTURE_OK : LECTURE_ECHEC;
 }
 
-// Ajoute une ligne à la fin du registre relu ; faux, incident noté, s'il est plein.
-bool ajouterAuRegistre(TableClients& registre, int numClient, float cagnotte, int etat,
-                       CompteRendu& compteRendu)
+int lireClients(std::FILE* fichier, const ColonnesClients& vue, int capacite, bool signaler,
+                bool& aConserver)
 {
-    if (registre.nb >= CAPACITE_TABLE) {
-        noterIncident(compteRendu, Incident::RegistrePlein, numClient);
+    return lireEnregistrements<LigneClient>(fichier, CHEMIN_CLIENTS, vue, capacite, signaler,
+                                            aConserver, lireClient);
+}
+
+struct FormatClients {
+    using Table = TableClients;
+    static constexpr const char* chemin = CHEMIN_CLIENTS;
+
+    static int lire(std::FILE* fichier, Table& t, bool signaler, bool& aConserver)
+    {
+        return lireClients(fichier, colonnes(t), CAPACITE_TABLE, signaler, aConserver);
+    }
+    static void ecrire(std::FILE* fichier, const Table& t)
+    {
+        for (int i = 0; i < t.nb; ++i) {
+            LigneClient l = colonnes(t).ligne(i);
+            std::fprintf(fichier, "%d %.2f %d\n", l.numClient, static_cast<double>(l.cagnotte),
+                         l.etat);
+        }
+    }
+};
+
+// Ajoute une ligne à la fin du registre relu ; faux, incident noté, s'il est plein.
+bool ajouterAuRegistre(TableClients& registre, const LigneClient& ligne, CompteRendu& compteRendu)
+{
+    if (ajouterLigneClient(registre.numClient, registre.cagnotte, registre.etat, registre.nb,
+                           CAPACITE_TABLE, ligne) == TABLE_PLEINE) {
+        noterIncident(compteRendu, Incident::RegistrePlein, ligne.numClient);
         return false;
     }
-    registre.numClient[registre.nb] = numClient;
-    registre.cagnotte[registre.nb] = cagnotte;
-    registre.etat[registre.nb] = etat;
-    ++registre.nb;
     return true;
 }
 
@@ -95,69 +100,36 @@ bool fusionnerCagnotte(float& actuelle, float chargee, float finale, int numClie
 
 // Porte sur le registre relu les changements de la séance ; faux si l'un d'eux n'a pas pu
 // y entrer.
-bool fusionner(std::span<const int> numClient, std::span<const float> cagnotte,
-               std::span<const int> etat, int nb, const ChangementsRegistre& changements,
+bool fusionner(const ClientsLus& seance, int nb, const ChangementsRegistre& changements,
                TableClients& actuel, CompteRendu& compteRendu)
 {
     bool complet = true;
     int client = changements.ligneClient;
-    if (client >= 0 && client < nb) {
-        int n = numClient[client];
-        int ligne = trouver_index_client(n, actuel.numClient, actuel.nb);
+    bool enCaisse = client >= 0 && client < nb;
+    if (enCaisse) {
+        LigneClient l = seance.ligne(client);
+        int ligne = trouver_index_client(l.numClient, actuel.numClient, actuel.nb);
         if (ligne == INTROUVABLE) { // disparu entre-temps : il revient avec sa ligne
-            complet = ajouterAuRegistre(actuel, n, cagnotte[client], etat[client], compteRendu);
+            complet = ajouterAuRegistre(actuel, l, compteRendu);
         } else {
             complet = fusionnerCagnotte(actuel.cagnotte[ligne], changements.cagnotteChargee,
-                                        cagnotte[client], n, compteRendu);
+                                        l.cagnotte, l.numClient, compteRendu);
         }
     }
     for (int i = std::max(0, changements.nbCharges); i < nb; ++i) {
-        if (trouver_index_client(numClient[i], actuel.numClient, actuel.nb) != INTROUVABLE) {
-            noterIncident(compteRendu, Incident::DejaInscrit, numClient[i]);
-        } else if (!ajouterAuRegistre(actuel, numClient[i], cagnotte[i], etat[i], compteRendu)) {
+        LigneClient l = seance.ligne(i);
+        if (trouver_index_client(l.numClient, actuel.numClient, actuel.nb) != INTROUVABLE) {
+            noterIncident(compteRendu, Incident::DejaInscrit, l.numClient);
+        } else if (!ajouterAuRegistre(actuel, l, compteRendu)) {
             complet = false;
         }
     }
-    if (client >= 0 && client < nb && changements.deduction != nullptr) {
-        compteRendu.deduction = changements.deduction(
-            numClient[client], actuel.numClient, actuel.cagnotte, actuel.nb, changements.montant);
+    if (enCaisse && changements.deduction != nullptr) {
+        compteRendu.deduction =
+            changements.deduction(seance.numClient[client], actuel.numClient, actuel.cagnotte,
+                                  actuel.nb, changements.montant);
     }
     return complet;
-}
-
-int ecrireClients(Sauvegarde& sauvegarde, const TableClients& t, CompteRendu& compteRendu)
-{
-    if (!commencerEcriture(sauvegarde, compteRendu)) {
-        return ECHEC_FICHIER;
-    }
-    for (int i = 0; i < t.nb; ++i) {
-        std::fprintf(sauvegarde.ecriture.fichier, "%d %.2f %d\n", t.numClient[i],
-                     static_cast<double>(t.cagnotte[i]), t.etat[i]);
-    }
-    return terminerEcriture(sauvegarde) ? 0 : ECHEC_FICHIER;
-}
-
-int enregistrer(std::span<const int> numClient, std::span<const float> cagnotte,
-                std::span<const int> etat, int nb, const ChangementsRegistre& changements,
-                CompteRendu& compteRendu)
-{
-    Sauvegarde sauvegarde;
-    std::FILE* fichier = nullptr;
-    if (!commencerSauvegarde(sauvegarde, CHEMIN_CLIENTS, fichier)) {
-        return ECHEC_FICHIER;
-    }
-    TableClients actuel;
-    if (fichier != nullptr) {
-        actuel.nb = lireClients(fichier, actuel.numClient, actuel.cagnotte, actuel.etat,
-                                CAPACITE_TABLE, false, sauvegarde.aConserver);
-    }
-    std::size_t plusPetite = std::min({numClient.size(), cagnotte.size(), etat.size()});
-    nb = std::clamp(nb, 0, static_cast<int>(plusPetite));
-    bool complet = fusionner(numClient, cagnotte, etat, nb, changements, actuel, compteRendu);
-    if (ecrireClients(sauvegarde, actuel, compteRendu) != 0) {
-        return ECHEC_FICHIER;
-    }
-    return complet ? 0 : SAUVEGARDE_INCOMPLETE;
 }
 
 } // namespace
@@ -165,26 +137,30 @@ int enregistrer(std::span<const int> numClient, std::span<const float> cagnotte,
 int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
                     int capacite)
 {
-    std::FILE* fichier = ouvrirEnLecture(CHEMIN_CLIENTS);
-    if (fichier == nullptr) {
+    Lecture lecture(ouvrirEnLecture(CHEMIN_CLIENTS));
+    if (lecture.fichier == nullptr) {
         afficherErreurSysteme("fopen");
         return ECHEC_FICHIER;
     }
     bool aConserver = false; // la sauvegarde le saura en relisant le fichier
-    return lireClients(fichier, numClient, cagnotte, etat, capacite, true, aConserver);
+    return lireClients(lecture.fichier, {numClient, cagnotte, etat}, capacite, true, aConserver);
 }
 
 int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
                        std::span<const int> etat, int nb, const ChangementsRegistre& changements,
                        CompteRendu& compteRendu)
 {
-    compteRendu = CompteRendu{};
-    compteRendu.chemin = CHEMIN_CLIENTS;
-    int issue = enregistrer(numClient, cagnotte, etat, nb, changements, compteRendu);
-    if (issue == ECHEC_FICHIER) {
-        compteRendu.erreur = errno != 0 ? errno : EIO;
-    }
-    return issue;
+    ClientsLus seance{numClient, cagnotte, etat};
+    nb = std::clamp(nb, 0, seance.hauteur());
+    auto fusion = [&](TableClients& actuel, bool /*existe*/, bool& /*aConserver*/,
+                      CompteRendu& cr) { return fusionner(seance, nb, changements, actuel, cr); };
+    return sauvegarder<FormatClients>(fusion, compteRendu);
+}
+
+int ajouterLigneClient(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
+                       int& nb, int capacite, const LigneClient& ligne)
+{
+    return ajouterLigne(ColonnesClients{numClient, cagnotte, etat}, nb, capacite, ligne);
 }
 
 // Même recherche que dans le catalogue, sur la colonne des numéros.

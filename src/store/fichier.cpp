@@ -14,9 +14,8 @@
 #include "store/fichier.hpp"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
+#include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,8 +31,8 @@ constexpr int TAILLE_BLOC = 4096;
 constexpr int LIENS_MAX = 40;           // comme le noyau, avant ELOOP
 constexpr mode_t DROITS_NOUVEAU = 0666; // comme fopen : le masque de l'utilisateur s'applique
 constexpr mode_t DROITS_DOSSIER = 0777;
-constexpr auto ATTENTE_AVANT_MESSAGE = std::chrono::seconds(2);
-constexpr auto PAS_D_ATTENTE = std::chrono::milliseconds(10);
+constexpr long ATTENTE_AVANT_MESSAGE_MS = 2000;
+constexpr long PAS_D_ATTENTE_MS = 10;
 
 bool composer(Chemin& nom, const char* format, const char* a, const char* b)
 {
@@ -163,10 +162,24 @@ bool bloquerSurVerrou(int fd)
     return true;
 }
 
+// Millisecondes d'une horloge qui ne recule jamais.
+long long maintenantMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void patienter(long ms)
+{
+    timespec pas{0, ms * 1000000};
+    nanosleep(&pas, nullptr); // interrompu par un signal : l'essai suivant vient plus tôt
+}
+
 // Prend le verrou ; au-delà de deux secondes d'attente, le dit une fois et attend encore.
 bool prendreVerrou(int fd)
 {
-    auto limite = std::chrono::steady_clock::now() + ATTENTE_AVANT_MESSAGE;
+    long long limite = maintenantMs() + ATTENTE_AVANT_MESSAGE_MS;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
@@ -174,12 +187,12 @@ bool prendreVerrou(int fd)
         if (errno != EWOULDBLOCK) {
             return false;
         }
-        if (std::chrono::steady_clock::now() >= limite) {
+        if (maintenantMs() >= limite) {
             afficherErreur("Sauvegarde en attente : une autre séance de magasin enregistre dans "
                            "donnee/...\n");
             return bloquerSurVerrou(fd);
         }
-        std::this_thread::sleep_for(PAS_D_ATTENTE);
+        patienter(PAS_D_ATTENTE_MS);
     }
     return true;
 }
@@ -349,6 +362,15 @@ bool conserverCopie(const char* cible, const char* chemin)
 
 } // namespace
 
+Lecture::~Lecture()
+{
+    if (fichier != nullptr) {
+        int erreur = errno;
+        std::fclose(fichier); // en lecture seule : rien ne peut s'y perdre
+        errno = erreur;
+    }
+}
+
 Verrou::~Verrou()
 {
     if (fd >= 0) {
@@ -393,9 +415,8 @@ std::FILE* ouvrirEnLecture(const char* chemin)
     return fichier;
 }
 
-bool commencerSauvegarde(Sauvegarde& sauvegarde, const char* chemin, std::FILE*& fichier)
+bool commencerSauvegarde(Sauvegarde& sauvegarde, const char* chemin)
 {
-    fichier = nullptr;
     sauvegarde.chemin = chemin;
     if (!creerDossierDonnees() || !trouverCible(chemin, sauvegarde.cible)) {
         return false;
@@ -407,12 +428,8 @@ bool commencerSauvegarde(Sauvegarde& sauvegarde, const char* chemin, std::FILE*&
     if (sauvegarde.verrou.fd < 0 || !prendreVerrou(sauvegarde.verrou.fd)) {
         return false;
     }
-    fichier = ouvrirEnLecture(sauvegarde.cible.data());
-    if (fichier == nullptr && errno != ENOENT) {
-        return false;
-    }
-    sauvegarde.existe = fichier != nullptr;
-    return true;
+    sauvegarde.relue.fichier = ouvrirEnLecture(sauvegarde.cible.data());
+    return sauvegarde.relue.fichier != nullptr || errno == ENOENT;
 }
 
 bool commencerEcriture(Sauvegarde& sauvegarde, CompteRendu& compteRendu)
@@ -421,7 +438,7 @@ bool commencerEcriture(Sauvegarde& sauvegarde, CompteRendu& compteRendu)
     effacerTemporaires(sauvegarde.cible.data());
     effacerTemporaires(sauvegarde.chemin); // ceux du .bak, toujours dans donnee/
     std::snprintf(ecriture.cible.data(), ecriture.cible.size(), "%s", sauvegarde.cible.data());
-    if (!sauvegarde.existe) {
+    if (sauvegarde.relue.fichier == nullptr) {
         return ouvrirEcriture(ecriture, nullptr, -1);
     }
     // Un fichier que l'on ne peut pas ouvrir en écriture n'est jamais remplacé.
@@ -456,69 +473,12 @@ bool conclureLecture(std::FILE* fichier, const char* chemin, int nbLus, bool ill
                      bool signaler)
 {
     illisible = !plein && (illisible || std::ferror(fichier) != 0);
-    std::fclose(fichier);
     if (illisible && signaler) {
         afficherErreur("Attention : %s est illisible à partir de l'enregistrement n° %d ; la "
                        "suite du fichier est ignorée.\n",
                        chemin, nbLus + 1);
     }
     return illisible || plein;
-}
-
-void noterIncident(CompteRendu& compteRendu, Incident incident, int numero)
-{
-    if (compteRendu.nb < CAPACITE_INCIDENTS) {
-        compteRendu.incident[compteRendu.nb] = incident;
-        compteRendu.numero[compteRendu.nb] = numero;
-        ++compteRendu.nb;
-    }
-}
-
-void rapporterFusion(const CompteRendu& compteRendu)
-{
-    for (int i = 0; i < compteRendu.nb; ++i) {
-        int n = compteRendu.numero[i];
-        switch (compteRendu.incident[i]) {
-        case Incident::DejaInscrit:
-            afficherErreur("Client %d inscrit entre-temps par une autre séance : il n'est pas "
-                           "inscrit une seconde fois.\n",
-                           n);
-            break;
-        case Incident::RegistrePlein:
-            afficherErreur("Registre plein : le client %d n'a pas pu être inscrit.\n", n);
-            break;
-        case Incident::CagnotteTropElevee:
-            afficherErreur("Cagnotte du client %d trop élevée : les crédits de cette séance "
-                           "n'ont pas pu être enregistrés.\n",
-                           n);
-            break;
-        case Incident::CataloguePlein:
-            afficherErreur("Catalogue plein : l'article %d n'a pas pu être ajouté.\n", n);
-            break;
-        case Incident::ArticleSupprime:
-            afficherErreur("Article %d supprimé entre-temps par une autre séance : sa "
-                           "modification n'est pas enregistrée.\n",
-                           n);
-            break;
-        }
-    }
-}
-
-void rapporterEcriture(const CompteRendu& compteRendu)
-{
-    if (compteRendu.conserve) {
-        afficherErreur("Ancien contenu de %s conservé dans %s.bak\n", compteRendu.chemin,
-                       compteRendu.chemin);
-    }
-    if (compteRendu.erreur == 0) {
-        return;
-    }
-    if (std::strcmp(compteRendu.chemin, CHEMIN_ARTICLES) == 0) {
-        afficherErreur("\n Problème ouverture ficher\n");
-    } else {
-        errno = compteRendu.erreur;
-        afficherErreurSysteme("fopen");
-    }
 }
 
 bool dossierDonneesAbsent()

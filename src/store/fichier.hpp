@@ -1,9 +1,11 @@
-// Outils communs aux deux fichiers de données (usage interne au stockage).
+// Outils des fichiers de données (usage interne au stockage) : lecture, verrou, écriture sûre.
 #pragma once
 
-#include "console/console.hpp"
+#include "console/messages.hpp"
+#include "console/nombres.hpp"
 #include "store/store.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -14,6 +16,16 @@ using Chemin = std::array<char, TAILLE_CHEMIN>;
 // FIFO n'attend pas d'écrivain) ; nullptr sinon, errno posé (EISDIR pour un dossier, EINVAL
 // pour un autre fichier spécial).
 std::FILE* ouvrirEnLecture(const char* chemin);
+
+// Un fichier ouvert en lecture, fermé par son destructeur sur tous les chemins.
+struct Lecture {
+    std::FILE* fichier = nullptr;
+    Lecture() = default;
+    explicit Lecture(std::FILE* f) : fichier(f) {}
+    Lecture(const Lecture&) = delete;
+    Lecture& operator=(const Lecture&) = delete;
+    ~Lecture();
+};
 
 // Le verrou des sauvegardes d'un dossier, rendu par son destructeur sur tous les chemins.
 struct Verrou {
@@ -44,44 +56,49 @@ struct Sauvegarde {
     Verrou verrou;
     const char* chemin = nullptr; // le chemin dans donnee/
     Chemin cible{};               // le fichier remplacé, liens suivis
-    bool existe = false;          // la cible existe à la relecture
+    Lecture relue;                // la cible telle qu'elle est sous le verrou, si elle existe
     bool aConserver = false;      // son contenu doit être gardé en .bak avant d'être remplacé
     Ecriture ecriture;
 };
 
 // Crée donnee/ s'il n'existe pas, prend le verrou du dossier de la cible de chemin et ouvre
-// celle-ci telle qu'elle est (fichier reste nullptr si elle n'existe pas). Faux, errno posé.
-bool commencerSauvegarde(Sauvegarde& sauvegarde, const char* chemin, std::FILE*& fichier);
+// celle-ci telle qu'elle est dans sauvegarde.relue (nullptr si elle n'existe pas). Faux,
+// errno posé.
+bool commencerSauvegarde(Sauvegarde& sauvegarde, const char* chemin);
 
-// Ouvre sauvegarde.ecriture.fichier, après avoir gardé l'ancien contenu en .bak si la
-// relecture le demande. Faux, errno posé ; le compte rendu dit si le .bak a été écrit.
+// Ouvre sauvegarde.ecriture.fichier, après avoir gardé l'ancien contenu en .bak si
+// sauvegarde.aConserver le demande. Faux, errno posé ; le compte rendu dit si le .bak a été
+// écrit.
 bool commencerEcriture(Sauvegarde& sauvegarde, CompteRendu& compteRendu);
 
 // Met le nouveau contenu en place et sur disque. Faux, errno posé.
 bool terminerEcriture(Sauvegarde& sauvegarde);
 
-// Fin d'une lecture : ferme le fichier et rend vrai s'il garde du contenu que la table n'a
-// pas pris ; avec signaler, avertit s'il n'a pas été lu jusqu'au bout faute de pouvoir lire.
+// Fin d'une lecture : rend vrai si le fichier garde du contenu que la table n'a pas pris ;
+// avec signaler, avertit s'il n'a pas été lu jusqu'au bout faute de pouvoir lire.
 bool conclureLecture(std::FILE* fichier, const char* chemin, int nbLus, bool illisible, bool plein,
                      bool signaler);
 
 void noterIncident(CompteRendu& compteRendu, Incident incident, int numero);
 
-// Lit le fichier enregistrement après enregistrement : lire(flux) lit le suivant et rend
-// LECTURE_OK, FIN_ENTREE s'il ne reste que des blancs, LECTURE_ECHEC sinon ; ranger(i) le
-// range dans la ligne i. Ferme le fichier et rend le nombre de lignes rangées ; aConserver
-// dit si le fichier garde du contenu que la table n'a pas pris.
-template <typename Lire, typename Ranger>
-int lireEnregistrements(std::FILE* fichier, const char* chemin, int capacite, bool signaler,
-                        bool& aConserver, Lire lire, Ranger ranger)
+// Lit le fichier enregistrement après enregistrement : lire(flux, ligne) lit le suivant et
+// rend LECTURE_OK, FIN_ENTREE s'il ne reste que des blancs, LECTURE_ECHEC sinon ; chaque
+// ligne lue est posée dans vue, jusqu'à capacite. Rend le nombre de lignes posées ;
+// aConserver dit si le fichier garde du contenu que la table n'a pas pris. Le fichier reste
+// ouvert : il est à qui l'a ouvert.
+template <typename Ligne, typename Vue, typename Lire>
+int lireEnregistrements(std::FILE* fichier, const char* chemin, const Vue& vue, int capacite,
+                        bool signaler, bool& aConserver, Lire lire)
 {
+    capacite = std::clamp(capacite, 0, vue.hauteur());
     Flux flux = ouvrirFlux(fichier, false);
+    Ligne ligne{};
     int nbLus = 0;
-    int issue = lire(flux);
+    int issue = lire(flux, ligne);
     while (issue == LECTURE_OK && nbLus < capacite) {
-        ranger(nbLus);
+        vue.poser(nbLus, ligne);
         ++nbLus;
-        issue = lire(flux);
+        issue = lire(flux, ligne);
     }
     bool plein = issue == LECTURE_OK;
     if (plein && signaler) {

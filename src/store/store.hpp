@@ -34,34 +34,46 @@ struct TableClients {
     int nb = 0;
 };
 
-// Les modifications réussies du catalogue pendant une séance, dans l'ordre : la sauvegarde
-// les rejoue sur le catalogue tel qu'il est alors.
+// Une ligne de chaque table, telle que le stockage la prend et la pose.
+struct LigneArticle {
+    int ref = 0;
+    float poids = 0.0F;
+    float volume = 0.0F;
+    float prix = 0.0F;
+};
+
+struct LigneClient {
+    int numClient = 0;
+    float cagnotte = 0.0F;
+    int etat = ETAT_ACTIF;
+};
+
+// Les modifications réussies du catalogue qui n'ont pas encore été enregistrées, dans
+// l'ordre : la sauvegarde les rejoue sur le catalogue tel qu'il est alors.
 constexpr int CAPACITE_JOURNAL = 1000;
 
 enum class Edition { Ajout, Suppression, Modification };
 
 struct JournalArticles {
     std::array<Edition, CAPACITE_JOURNAL> edition{};
-    std::array<int, CAPACITE_JOURNAL> ref{};
-    std::array<float, CAPACITE_JOURNAL> poids{};
-    std::array<float, CAPACITE_JOURNAL> volume{};
-    std::array<float, CAPACITE_JOURNAL> prix{};
+    std::array<LigneArticle, CAPACITE_JOURNAL> ligne{}; // seule la référence d'une suppression
     int nb = 0;
     bool deborde = false; // plus de modifications que le journal n'en tient
 };
 
-void noterEdition(JournalArticles& journal, Edition edition, int ref, float poids = 0.0F,
-                  float volume = 0.0F, float prix = 0.0F);
+void noterEdition(JournalArticles& journal, Edition edition, const LigneArticle& ligne);
 
-// La règle du catalogue pour chaque modification, commune au menu et à la sauvegarde.
-// Rend 0, ou TABLE_PLEINE sans rien changer.
+// Les règles de chaque table, communes aux menus et aux sauvegardes. Les ajouts rendent 0,
+// ou TABLE_PLEINE sans rien changer.
 int ajouterLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                        std::span<float> prix, int& nb, int capacite, int r, float p, float v,
-                        float px);
+                        std::span<float> prix, int& nb, int capacite, const LigneArticle& ligne);
 void retirerLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
                          std::span<float> prix, int& nb, int index);
-void modifierLigneArticle(std::span<float> poids, std::span<float> volume, std::span<float> prix,
-                          int index, float p, float v, float px);
+// Remplace poids, volume et prix de la ligne index ; sa référence reste.
+void modifierLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                          std::span<float> prix, int index, const LigneArticle& nouvelle);
+int ajouterLigneClient(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
+                       int& nb, int capacite, const LigneClient& ligne);
 
 // La déduction demandée en caisse, faite sous le verrou sur le registre relu : rend le code
 // que la caisse rapportera.

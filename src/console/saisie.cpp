@@ -1,32 +1,17 @@
-#include "console/console.hpp"
+// Saisies au clavier : lecture validée des réponses et choix de l'interface.
+#include "console/saisie.hpp"
 
-#include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 
 namespace {
 
+// L'entrée de la console est un seul flux pour tout le programme, comme stdin qu'elle lit :
+// les caractères qu'une conversion a rendus doivent être lus par la question suivante, quelle
+// que soit l'opération qui la pose. Le passer à chaque opération changerait toutes les
+// signatures des interfaces pour un état qui est, par nature, celui du processus.
 Flux entree = ouvrirFlux(stdin, true);
-int erreurSortie = 0; // la raison du premier échec de la sortie standard
 
 } // namespace
-
-bool viderSortie()
-{
-    int avant = errno;
-    errno = 0;
-    bool videe = std::fflush(stdout) == 0;
-    if (!videe && erreurSortie == 0) {
-        erreurSortie = errno != 0 ? errno : EIO;
-    }
-    errno = avant;
-    return videe;
-}
-
-int raisonEchecSortie()
-{
-    return erreurSortie != 0 ? erreurSortie : EIO;
-}
 
 void rebrancherEntree(std::FILE* fichier)
 {
@@ -121,21 +106,6 @@ bool choixInterfaceValide(int valeur)
 bool reelStrictementPositif(float valeur)
 {
     return valeur > 0.0F;
-}
-
-void afficherErreur(const char* format, ...)
-{
-    viderSortie();
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-}
-
-void afficherErreurSysteme(const char* texte)
-{
-    viderSortie();
-    std::perror(texte);
 }
 
 namespace {

@@ -1,0 +1,44 @@
+// Messages : la sortie standard vidée à temps, et les erreurs écrites dans l'ordre du dialogue.
+#include "console/messages.hpp"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+int erreurSortie = 0; // la raison du premier échec de la sortie standard
+
+} // namespace
+
+bool viderSortie()
+{
+    int avant = errno;
+    errno = 0;
+    bool videe = std::fflush(stdout) == 0;
+    if (!videe && erreurSortie == 0) {
+        erreurSortie = errno != 0 ? errno : EIO;
+    }
+    errno = avant;
+    return videe;
+}
+
+int raisonEchecSortie()
+{
+    return erreurSortie != 0 ? erreurSortie : EIO;
+}
+
+void afficherErreur(const char* format, ...)
+{
+    viderSortie();
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+}
+
+void afficherErreurSysteme(const char* texte)
+{
+    viderSortie();
+    std::perror(texte);
+}

@@ -1,0 +1,12 @@
+// Messages : la sortie standard vidée à temps, et les erreurs écrites dans l'ordre du dialogue.
+#pragma once
+
+// Vide la sortie standard ; faux si elle n'a pas pu s'écrire, dont la première raison est
+// gardée pour raisonEchecSortie. errno est préservé.
+bool viderSortie();
+int raisonEchecSortie();
+
+// Écrit sur la sortie d'erreur, après avoir vidé la sortie standard pour garder l'ordre.
+[[gnu::format(printf, 1, 2)]] void afficherErreur(const char* format, ...);
+// Comme perror, avec le même ordre garanti.
+void afficherErreurSysteme(const char* texte);

@@ -1,0 +1,41 @@
+// Saisies au clavier : la lecture validée des réponses, et le choix de l'interface.
+#pragma once
+
+#include "console/nombres.hpp"
+
+#include <cstdio>
+
+enum class Variante { A, B }; // B jette le reste de la ligne après la valeur acceptée
+
+// Remplace l'entrée de la console (fuzzing) et oublie tout état de lecture.
+void rebrancherEntree(std::FILE* fichier);
+// Dit si l'entrée standard est un terminal.
+void declarerEntreeTerminal(bool terminal);
+
+void viderLigne();
+int lireEntier(int& valeur);
+int lireReel(float& valeur);
+
+using VerifEntier = bool (*)(int);
+using VerifReel = bool (*)(float);
+using Relance = void (*)();
+
+// Lecture validée : message d'erreur, ligne jetée et nouvelle lecture tant que la valeur
+// est refusée ; relance, si elle est donnée, s'affiche après chaque message d'erreur.
+// Rend LECTURE_OK ou FIN_ENTREE ; destination n'est écrite que sur LECTURE_OK.
+int lireEntierValide(int& destination, VerifEntier verif, const char* message, Variante variante,
+                     Relance relance = nullptr);
+int lireReelValide(float& destination, VerifReel verif, const char* message, Variante variante);
+
+bool entierQuelconque(int valeur);
+bool entierStrictementPositif(int valeur);
+bool choixMenuValide(int valeur);
+bool choixInterfaceValide(int valeur);
+bool reelStrictementPositif(float valeur);
+
+constexpr int INTERFACE_A_DEMANDER = 0;
+constexpr int INTERFACE_RESPONSABLE = 1;
+constexpr int INTERFACE_CLIENT = 2;
+
+// Rend 1 ou 2, ou FIN_ENTREE quand l'entrée se termine avant un choix valide.
+int choixInterface();

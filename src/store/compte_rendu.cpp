@@ -1,0 +1,63 @@
+// Le compte rendu d'une sauvegarde : noté sous le verrou, dit une fois le verrou rendu.
+#include "console/messages.hpp"
+#include "store/fichier.hpp"
+#include "store/store.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+void noterIncident(CompteRendu& compteRendu, Incident incident, int numero)
+{
+    if (compteRendu.nb < CAPACITE_INCIDENTS) {
+        compteRendu.incident[compteRendu.nb] = incident;
+        compteRendu.numero[compteRendu.nb] = numero;
+        ++compteRendu.nb;
+    }
+}
+
+void rapporterFusion(const CompteRendu& compteRendu)
+{
+    for (int i = 0; i < compteRendu.nb; ++i) {
+        int n = compteRendu.numero[i];
+        switch (compteRendu.incident[i]) {
+        case Incident::DejaInscrit:
+            afficherErreur("Client %d inscrit entre-temps par une autre séance : il n'est pas "
+                           "inscrit une seconde fois.\n",
+                           n);
+            break;
+        case Incident::RegistrePlein:
+            afficherErreur("Registre plein : le client %d n'a pas pu être inscrit.\n", n);
+            break;
+        case Incident::CagnotteTropElevee:
+            afficherErreur("Cagnotte du client %d trop élevée : les crédits de cette séance "
+                           "n'ont pas pu être enregistrés.\n",
+                           n);
+            break;
+        case Incident::CataloguePlein:
+            afficherErreur("Catalogue plein : l'article %d n'a pas pu être ajouté.\n", n);
+            break;
+        case Incident::ArticleSupprime:
+            afficherErreur("Article %d supprimé entre-temps par une autre séance : sa "
+                           "modification n'est pas enregistrée.\n",
+                           n);
+            break;
+        }
+    }
+}
+
+void rapporterEcriture(const CompteRendu& compteRendu)
+{
+    if (compteRendu.conserve) {
+        afficherErreur("Ancien contenu de %s conservé dans %s.bak\n", compteRendu.chemin,
+                       compteRendu.chemin);
+    }
+    if (compteRendu.erreur == 0) {
+        return;
+    }
+    if (std::strcmp(compteRendu.chemin, CHEMIN_ARTICLES) == 0) {
+        afficherErreur("\n Problème ouverture ficher\n");
+    } else {
+        errno = compteRendu.erreur;
+        afficherErreurSysteme("fopen");
+    }
+}

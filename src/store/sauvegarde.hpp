@@ -1,0 +1,58 @@
+// La sauvegarde d'un fichier de données partagé (usage interne au stockage), la même pour
+// chaque fichier : seuls changent son format et la façon d'y porter les changements d'une
+// séance.
+#pragma once
+
+#include "store/fichier.hpp"
+
+#include <cerrno>
+
+// Format décrit un fichier : Format::Table, Format::chemin, Format::lire(fichier, table,
+// signaler, aConserver), qui rend le nombre de lignes lues, et Format::ecrire(fichier, table).
+//
+// Sous le verrou du fichier : il est relu tel qu'il est ; fusion(table, existe, aConserver,
+// compteRendu) y porte les changements de la séance et rend faux si l'un d'eux n'a pas pu y
+// entrer ; l'ancien contenu est gardé en .bak si aConserver le demande ; la table est écrite
+// dans un temporaire renommé à la place du fichier. Rien n'est affiché : compteRendu dit ce
+// qui s'est passé. Rend 0, SAUVEGARDE_INCOMPLETE, ou ECHEC_FICHIER quand le fichier est resté
+// tel quel ; la table écrite est copiée dans ecrite, si ecrite est donnée.
+template <typename Format, typename Fusion>
+int enregistrer(Fusion& fusion, CompteRendu& compteRendu, typename Format::Table* ecrite)
+{
+    Sauvegarde sauvegarde;
+    if (!commencerSauvegarde(sauvegarde, Format::chemin)) {
+        return ECHEC_FICHIER;
+    }
+    typename Format::Table table;
+    std::FILE* relue = sauvegarde.relue.fichier;
+    if (relue != nullptr) {
+        table.nb = Format::lire(relue, table, false, sauvegarde.aConserver);
+    }
+    bool complet = fusion(table, relue != nullptr, sauvegarde.aConserver, compteRendu);
+    if (!commencerEcriture(sauvegarde, compteRendu)) {
+        return ECHEC_FICHIER;
+    }
+    Format::ecrire(sauvegarde.ecriture.fichier, table);
+    if (!terminerEcriture(sauvegarde)) {
+        return ECHEC_FICHIER;
+    }
+    if (ecrite != nullptr) {
+        *ecrite = table;
+    }
+    return complet ? 0 : SAUVEGARDE_INCOMPLETE;
+}
+
+// La sauvegarde entière, et la raison de son échec dans le compte rendu (les destructeurs
+// gardent errno).
+template <typename Format, typename Fusion>
+int sauvegarder(Fusion fusion, CompteRendu& compteRendu, typename Format::Table* ecrite = nullptr)
+{
+    compteRendu = CompteRendu{};
+    compteRendu.chemin = Format::chemin;
+    errno = 0;
+    int issue = enregistrer<Format>(fusion, compteRendu, ecrite);
+    if (issue == ECHEC_FICHIER) {
+        compteRendu.erreur = errno != 0 ? errno : EIO;
+    }
+    return issue;
+}
