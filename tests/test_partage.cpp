@@ -273,12 +273,13 @@ class Rencontre : public Partage {
 };
 
 // Un numéro inscrit ailleurs pendant la séance n'est pas ajouté deux fois ; un registre
-// devenu plein laisse dehors, nommés un à un, les clients qui n'y tiennent plus.
+// devenu plein laisse dehors, nommés un à un, les clients qui n'y tiennent plus. L'autre
+// séance enregistre d'abord ; celle qui est tenue inscrit ensuite sur sa vue d'avant.
 TEST_F(Rencontre, InscriptionsQuiNeTrouventPasPlace)
 {
     poser("articles.txt", CATALOGUE);
     poser("client.txt", registre({{1, 0}}));
-    Seance inscrit50 = {"1\n8\n50\n", MENU, 2, "9\n"};
+    Seance inscrit50 = {"1\n", MENU, 1, "8\n50\n9\n"};
     Issue i = lacherApres(inscrit50, [&] { EXPECT_EQ(executer("1\n8\n50\n9\n").statut, 0); });
     EXPECT_EQ(i.statut, 0);
     EXPECT_EQ(i.erreurs, "Client 50 inscrit entre-temps par une autre séance : il n'est pas "
@@ -291,11 +292,13 @@ TEST_F(Rencontre, InscriptionsQuiNeTrouventPasPlace)
         lignes.push_back({n, 0});
     }
     poser("client.txt", registre(lignes));
-    Seance deux = {"1\n8\n200\n8\n201\n", MENU, 3, "9\n"};
+    Seance deux = {"1\n", MENU, 1, "8\n200\n8\n201\n9\n"};
     i = lacherApres(deux, [&] { EXPECT_EQ(executer("1\n8\n300\n8\n301\n9\n").statut, 0); });
     EXPECT_EQ(i.statut, 1);
-    EXPECT_EQ(i.erreurs, "Registre plein : le client 200 n'a pas pu être inscrit.\n"
-                         "Registre plein : le client 201 n'a pas pu être inscrit.\n");
+    // Le registre enregistré est plein dès la première inscription : la vue du bureau le
+    // montre, et la seconde est refusée tout de suite, au menu.
+    EXPECT_EQ(i.erreurs, "Tableau plein !"
+                         "Registre plein : le client 200 n'a pas pu être inscrit.\n");
     EXPECT_TRUE(i.sortie.ends_with(MENU + "Sauvegarde des articles effectuée.\nAu revoir !\n"))
         << i.sortie;
     lignes.push_back({300, 0});
@@ -376,12 +379,13 @@ TEST_F(Rencontre, DeuxModificationsDuCatalogueSAjoutent)
 }
 
 // Ce qui ne peut plus être rejoué est dit, et le statut de fin le dit aussi ; le reste est
-// enregistré.
+// enregistré. L'autre séance change le fichier d'abord ; celle qui est tenue modifie ensuite
+// sur sa vue d'avant.
 TEST_F(Rencontre, CeQuiNePeutPlusEtreRejoueEstDit)
 {
     poser("client.txt", "");
     poser("articles.txt", TROIS);
-    Issue i = lacherApres({"1\n7\n20\n2\n2\n2\n5\n50\n5\n5\n5\n", MENU, 3, "9\n"},
+    Issue i = lacherApres({"1\n", MENU, 1, "7\n20\n2\n2\n2\n5\n50\n5\n5\n5\n9\n"},
                           [&] { EXPECT_EQ(executer("1\n6\n20\n9\n").statut, 0); });
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs, "Article 20 supprimé entre-temps par une autre séance : sa "
@@ -396,7 +400,7 @@ TEST_F(Rencontre, CeQuiNePeutPlusEtreRejoueEstDit)
         cent += "\t " + std::to_string(r) + "\t  1.00\t 1.00\t 1.00\n";
     }
     poser("articles.txt", TROIS);
-    i = lacherApres({"1\n5\n500\n1\n1\n1\n", MENU, 2, "9\n"}, [&] { poser("articles.txt", cent); });
+    i = lacherApres({"1\n", MENU, 1, "5\n500\n1\n1\n1\n9\n"}, [&] { poser("articles.txt", cent); });
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs, "Catalogue plein : l'article 500 n'a pas pu être ajouté.\n");
     EXPECT_TRUE(i.sortie.ends_with(MENU + "Au revoir !\n")) << i.sortie;
@@ -415,20 +419,30 @@ TEST_F(Rencontre, UnCatalogueSupprimeEstReecritDepuisLaSeance)
                                        "\t 30\t  1.00\t 1.00\t 30.00\n");
 }
 
-// Plus de modifications que le journal n'en tient : la table de la séance est écrite telle
-// quelle, l'ancien contenu gardé en .bak.
+// Plus de modifications en attente que le journal n'en tient (leurs sauvegardes échouent,
+// le catalogue étant devenu un dossier) : quand le fichier revient, la table de la séance
+// est écrite telle quelle, l'ancien contenu gardé en .bak.
 TEST_F(Rencontre, UnJournalDebordeGardeLAncienCatalogue)
 {
     poser("client.txt", "");
     poser("articles.txt", TROIS);
-    std::string entree = "1\n";
+    fs::path catalogue = dossier / "donnee" / "articles.txt";
+    Processus p = lancer(dossier);
+    ecrire(p, "1\n");
+    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
+    fs::remove(catalogue);
+    fs::create_directory(catalogue);
+    std::string entree;
     for (int n = 0; n < 1001; ++n) {
         entree += "7\n10\n1\n1\n" + std::to_string(n % 7 + 1) + "\n";
     }
-    Issue i = lacherApres({entree, MENU, 1002, "9\n"},
-                          [&] { poser("articles.txt", "\t 99\t  1.00\t 1.00\t 1.00\n"); });
-    EXPECT_EQ(i.statut, 0);
-    EXPECT_EQ(i.erreurs,
+    ecrire(p, entree);
+    EXPECT_TRUE(attendre(p, MENU, 1002)) << p.recu.size();
+    fs::remove(catalogue);
+    poser("articles.txt", "\t 99\t  1.00\t 1.00\t 1.00\n");
+    ecrire(p, "9\n");
+    EXPECT_EQ(finir(p), 0);
+    EXPECT_EQ(p.erreursRecues,
               "Ancien contenu de donnee/articles.txt conservé dans donnee/articles.txt.bak\n");
     EXPECT_EQ(contenu("articles.txt"), "\t 10\t  1.00\t 1.00\t 7.00\n"
                                        "\t 20\t  1.00\t 1.00\t 20.00\n"

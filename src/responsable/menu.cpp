@@ -1,4 +1,4 @@
-// Interface responsable : le menu, sa boucle et les sauvegardes de fin de séance.
+// Interface responsable : le menu, sa boucle, et chaque changement enregistré aussitôt fait.
 #include "console/demarrage.hpp"
 #include "console/messages.hpp"
 #include "console/saisie.hpp"
@@ -16,30 +16,124 @@ void relancerMenu()
     std::printf("Veuillez entrer un choix valide : ");
 }
 
-// Sauvegarde de fin de séance : le catalogue toujours, le registre s'il a reçu un client.
-// Chaque compte rendu est dit une fois le verrou rendu. Rend le statut de fin.
-int quitter(const TableArticles& articles, const JournalArticles& journal,
-            const TableClients& clients, int nbClientsCharges)
+// Ce que les sauvegardes faites au fil de la séance ont à dire, gardé pour la fin : leurs
+// incidents et leur copie .bak, et si l'une a laissé un changement dehors.
+struct Differe {
+    CompteRendu compteRendu;
+    bool incomplet = false;
+};
+
+// Tout l'état de la séance du responsable : chaque table telle qu'il la voit, ce qui n'est
+// pas encore enregistré, l'empreinte du fichier tel qu'il l'a vu en dernier, et ce que les
+// sauvegardes ont à dire en fin de séance.
+struct Bureau {
+    TableArticles articles;
+    JournalArticles attente;
+    Empreinte vueArticles;
+    Differe ditArticles;
+    TableClients clients;
+    TableClients inscriptions; // les clients inscrits qui ne sont pas encore enregistrés
+    Empreinte vueClients;
+    Differe ditClients;
+    bool inscrit = false; // la séance a inscrit au moins un client
+};
+
+// Une sauvegarde au fil de la séance : enregistrée, ce qu'elle dit est gardé pour la fin et
+// le changement n'est plus en attente ; ratée, il reste en attente pour la suivante.
+bool retenir(Differe& differe, int issue, const CompteRendu& compteRendu)
+{
+    if (issue == ECHEC_FICHIER) {
+        return false;
+    }
+    cumulerCompteRendu(differe.compteRendu, compteRendu);
+    differe.incomplet = differe.incomplet || issue != 0;
+    return true;
+}
+
+void enregistrerCatalogue(Bureau& b)
+{
+    CompteRendu compteRendu;
+    TableArticles ecrite;
+    Empreinte empreinte;
+    int issue =
+        sauvegardArticles(b.articles.ref, b.articles.poids, b.articles.volume, b.articles.prix,
+                          b.articles.nb, b.attente, compteRendu, &ecrite, &empreinte);
+    if (retenir(b.ditArticles, issue, compteRendu)) {
+        b.attente.nb = 0;
+        b.attente.deborde = false;
+        b.articles = ecrite;
+        b.vueArticles = empreinte;
+    }
+}
+
+void enregistrerInscriptions(Bureau& b)
+{
+    CompteRendu compteRendu;
+    TableClients ecrite;
+    Empreinte empreinte;
+    int issue = sauvegarde_clients(b.inscriptions.numClient, b.inscriptions.cagnotte,
+                                   b.inscriptions.etat, b.inscriptions.nb, ChangementsRegistre{},
+                                   compteRendu, &ecrite, &empreinte);
+    if (retenir(b.ditClients, issue, compteRendu)) {
+        b.inscriptions.nb = 0;
+        b.clients = ecrite;
+        b.vueClients = empreinte;
+    }
+}
+
+// Le dernier client de la vue vient d'être inscrit : il attend d'être enregistré.
+void mettreEnAttente(Bureau& b)
+{
+    int dernier = b.clients.nb - 1;
+    LigneClient nouveau{b.clients.numClient[dernier], b.clients.cagnotte[dernier],
+                        b.clients.etat[dernier]};
+    b.inscrit = true;
+    if (ajouterLigneClient(b.inscriptions.numClient, b.inscriptions.cagnotte, b.inscriptions.etat,
+                           b.inscriptions.nb, CAPACITE_TABLE, nouveau) == TABLE_PLEINE) {
+        noterIncident(b.ditClients.compteRendu, Incident::RegistrePlein, nouveau.numClient);
+        b.ditClients.incomplet = true;
+    }
+}
+
+// Avant une consultation : chaque table telle qu'elle est maintenant dans son fichier, avec
+// ce que la séance n'a pas encore enregistré.
+void actualiser(Bureau& b)
+{
+    relireArticles(b.attente, b.articles, b.vueArticles);
+    relire_clients(b.inscriptions.numClient, b.inscriptions.cagnotte, b.inscriptions.etat,
+                   b.inscriptions.nb, b.clients, b.vueClients);
+}
+
+// La dernière sauvegarde d'un fichier, dite avec ce que les précédentes avaient à dire.
+// Rend vrai si tout est enregistré.
+bool conclure(const Differe& differe, int issue, const CompteRendu& compteRendu)
+{
+    CompteRendu tout = differe.compteRendu;
+    cumulerCompteRendu(tout, compteRendu);
+    tout.erreur = compteRendu.erreur;
+    rapporterFusion(tout);
+    rapporterEcriture(tout);
+    return issue == 0 && !differe.incomplet;
+}
+
+// Sauvegarde de fin de séance : le catalogue toujours, le registre si la séance a inscrit
+// un client. Chaque compte rendu est dit une fois le verrou rendu. Rend le statut de fin.
+int quitter(Bureau& b)
 {
     int statut = STATUT_REUSSI;
     CompteRendu compteRendu;
-    int issue = sauvegardArticles(articles.ref, articles.poids, articles.volume, articles.prix,
-                                  articles.nb, journal, compteRendu);
-    rapporterFusion(compteRendu);
-    rapporterEcriture(compteRendu);
-    if (issue == 0) {
+    int issue = sauvegardArticles(b.articles.ref, b.articles.poids, b.articles.volume,
+                                  b.articles.prix, b.articles.nb, b.attente, compteRendu);
+    if (conclure(b.ditArticles, issue, compteRendu)) {
         std::printf("Sauvegarde des articles effectuée.\n");
     } else {
         statut = STATUT_ECHEC;
     }
-    if (clients.nb > nbClientsCharges) {
-        ChangementsRegistre inscriptions;
-        inscriptions.nbCharges = nbClientsCharges;
-        issue = sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, clients.nb,
-                                   inscriptions, compteRendu);
-        rapporterFusion(compteRendu);
-        rapporterEcriture(compteRendu);
-        if (issue == 0) {
+    if (b.inscrit) {
+        issue = sauvegarde_clients(b.inscriptions.numClient, b.inscriptions.cagnotte,
+                                   b.inscriptions.etat, b.inscriptions.nb, ChangementsRegistre{},
+                                   compteRendu);
+        if (conclure(b.ditClients, issue, compteRendu)) {
             std::printf("Sauvegarde des clients effectuée.\n");
         } else {
             statut = STATUT_ECHEC;
@@ -50,37 +144,58 @@ int quitter(const TableArticles& articles, const JournalArticles& journal,
 }
 
 // Exécute un choix du menu autre que 9 ; rend FIN_ENTREE si l'entrée s'est terminée.
-int executerChoix(int choix, TableArticles& articles, JournalArticles& journal,
-                  TableClients& clients)
+int executerChoix(int choix, Bureau& b)
 {
+    TableArticles& a = b.articles;
+    TableClients& c = b.clients;
     switch (choix) {
     case 1:
-        affichArticles(articles.ref, articles.poids, articles.volume, articles.prix, articles.nb);
+        affichArticles(a.ref, a.poids, a.volume, a.prix, a.nb);
         return LECTURE_OK;
     case 2:
-        return affichUnArticle(articles.ref, articles.poids, articles.volume, articles.prix,
-                               articles.nb);
+        return affichUnArticle(a.ref, a.poids, a.volume, a.prix, a.nb);
     case 3:
-        return affichUnClient(clients.numClient, clients.cagnotte, clients.etat, clients.nb);
+        return affichUnClient(c.numClient, c.cagnotte, c.etat, c.nb);
     case 4:
-        affichClients(clients.numClient, clients.cagnotte, clients.etat, clients.nb);
+        affichClients(c.numClient, c.cagnotte, c.etat, c.nb);
         return LECTURE_OK;
     case 5:
-        return ajouterArticle(articles.ref, articles.poids, articles.volume, articles.prix,
-                              articles.nb, CAPACITE_TABLE, journal);
+        return ajouterArticle(a.ref, a.poids, a.volume, a.prix, a.nb, CAPACITE_TABLE, b.attente);
     case 6:
-        return supprimerArticle(articles.ref, articles.poids, articles.volume, articles.prix,
-                                articles.nb, journal);
+        return supprimerArticle(a.ref, a.poids, a.volume, a.prix, a.nb, b.attente);
     case 7:
-        return modifierArticle(articles.ref, articles.poids, articles.volume, articles.prix,
-                               articles.nb, journal);
-    case 8:
-        return ajouterClient(clients.numClient, clients.cagnotte, clients.etat, clients.nb,
-                             CAPACITE_TABLE);
+        return modifierArticle(a.ref, a.poids, a.volume, a.prix, a.nb, b.attente);
+    case 8: {
+        int issue = ajouterClient(c.numClient, c.cagnotte, c.etat, c.nb, CAPACITE_TABLE);
+        if (issue == 0) {
+            mettreEnAttente(b);
+        }
+        return issue;
+    }
     default:
         std::printf("Veuillez entrer un choix valide ! \n");
         return LECTURE_OK;
     }
+}
+
+// Un choix du menu, précédé de la relecture des fichiers pour une consultation et suivi de
+// la sauvegarde de ce qu'il a changé, avant l'invite suivante.
+int traiterChoix(int choix, Bureau& b)
+{
+    if (choix >= 1 && choix <= 4) {
+        actualiser(b);
+    }
+    int editions = b.attente.nb;
+    bool deborde = b.attente.deborde;
+    int inscriptions = b.inscriptions.nb;
+    int issue = executerChoix(choix, b);
+    if (b.attente.nb != editions || b.attente.deborde != deborde) {
+        enregistrerCatalogue(b);
+    }
+    if (b.inscriptions.nb != inscriptions) {
+        enregistrerInscriptions(b);
+    }
+    return issue;
 }
 
 } // namespace
@@ -113,23 +228,20 @@ int menu_resp(int& choix)
     return lireEntierValide(choix, choixMenuValide, nullptr, Variante::A, relancerMenu);
 }
 
-// Tout l'état de la séance vit ici : le catalogue et ses modifications, le registre et le
-// nombre de clients chargés.
+// Tout l'état de la séance vit ici, dans le bureau du responsable.
 int global_resp()
 {
-    TableArticles articles;
-    TableClients clients;
-    articles.nb = std::max(0, chargementArticles(articles.ref, articles.poids, articles.volume,
-                                                 articles.prix, CAPACITE_TABLE));
-    clients.nb = std::max(
-        0, charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE_TABLE));
-    const int nbClientsCharges = clients.nb;
-    JournalArticles journal;
+    Bureau b;
+    b.articles.nb =
+        std::max(0, chargementArticles(b.articles.ref, b.articles.poids, b.articles.volume,
+                                       b.articles.prix, CAPACITE_TABLE, &b.vueArticles));
+    b.clients.nb = std::max(0, charger_clients(b.clients.numClient, b.clients.cagnotte,
+                                               b.clients.etat, CAPACITE_TABLE, &b.vueClients));
     int choix = 0;
     while (menu_resp(choix) == LECTURE_OK && choix != 9) {
-        if (executerChoix(choix, articles, journal, clients) == FIN_ENTREE) {
+        if (traiterChoix(choix, b) == FIN_ENTREE) {
             break;
         }
     }
-    return quitter(articles, journal, clients, nbClientsCharges);
+    return quitter(b);
 }

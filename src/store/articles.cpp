@@ -87,12 +87,15 @@ void rejouer(const JournalArticles& journal, TableArticles& t, CompteRendu& comp
 } // namespace
 
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                       std::span<float> prix, int capacite)
+                       std::span<float> prix, int capacite, Empreinte* empreinte)
 {
     Lecture lecture(ouvrirEnLecture(CHEMIN_ARTICLES));
     if (lecture.fichier == nullptr) {
         afficherErreurSysteme("fopen");
         return ECHEC_FICHIER;
+    }
+    if (empreinte != nullptr) {
+        *empreinte = empreinteOuverte(fileno(lecture.fichier));
     }
     bool aConserver = false; // la sauvegarde le saura en relisant le fichier
     return lireArticles(lecture.fichier, {ref, poids, volume, prix}, capacite, true, aConserver);
@@ -100,7 +103,8 @@ int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<flo
 
 int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
                       std::span<const float> volume, std::span<const float> prix, int nb,
-                      const JournalArticles& journal, CompteRendu& compteRendu)
+                      const JournalArticles& journal, CompteRendu& compteRendu,
+                      TableArticles* ecrite, Empreinte* empreinte)
 {
     auto fusion = [&](TableArticles& t, bool existe, bool& aConserver, CompteRendu& cr) {
         if (!existe || journal.deborde) {
@@ -113,7 +117,19 @@ int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
         }
         return cr.nb == 0;
     };
-    return sauvegarder<FormatArticles>(fusion, compteRendu);
+    return sauvegarder<FormatArticles>(fusion, compteRendu, ecrite, empreinte);
+}
+
+bool relireArticles(const JournalArticles& attente, TableArticles& vue, Empreinte& empreinte)
+{
+    if (attente.deborde) {
+        return false; // la prochaine sauvegarde écrira la table de la séance telle quelle
+    }
+    auto fusion = [&](TableArticles& t, bool, bool&, CompteRendu& cr) {
+        rejouer(attente, t, cr);
+        return true;
+    };
+    return relire<FormatArticles>(fusion, vue, empreinte);
 }
 
 void noterEdition(JournalArticles& journal, Edition edition, const LigneArticle& ligne)

@@ -135,12 +135,15 @@ bool fusionner(const ClientsLus& seance, int nb, const ChangementsRegistre& chan
 } // namespace
 
 int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
-                    int capacite)
+                    int capacite, Empreinte* empreinte)
 {
     Lecture lecture(ouvrirEnLecture(CHEMIN_CLIENTS));
     if (lecture.fichier == nullptr) {
         afficherErreurSysteme("fopen");
         return ECHEC_FICHIER;
+    }
+    if (empreinte != nullptr) {
+        *empreinte = empreinteOuverte(fileno(lecture.fichier));
     }
     bool aConserver = false; // la sauvegarde le saura en relisant le fichier
     return lireClients(lecture.fichier, {numClient, cagnotte, etat}, capacite, true, aConserver);
@@ -148,13 +151,24 @@ int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::sp
 
 int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
                        std::span<const int> etat, int nb, const ChangementsRegistre& changements,
-                       CompteRendu& compteRendu)
+                       CompteRendu& compteRendu, TableClients* ecrite, Empreinte* empreinte)
 {
     ClientsLus seance{numClient, cagnotte, etat};
     nb = std::clamp(nb, 0, seance.hauteur());
     auto fusion = [&](TableClients& actuel, bool /*existe*/, bool& /*aConserver*/,
                       CompteRendu& cr) { return fusionner(seance, nb, changements, actuel, cr); };
-    return sauvegarder<FormatClients>(fusion, compteRendu);
+    return sauvegarder<FormatClients>(fusion, compteRendu, ecrite, empreinte);
+}
+
+bool relire_clients(std::span<const int> numClient, std::span<const float> cagnotte,
+                    std::span<const int> etat, int nb, TableClients& vue, Empreinte& empreinte)
+{
+    ClientsLus inscriptions{numClient, cagnotte, etat};
+    nb = std::clamp(nb, 0, inscriptions.hauteur());
+    auto fusion = [&](TableClients& actuel, bool, bool&, CompteRendu& cr) {
+        return fusionner(inscriptions, nb, ChangementsRegistre{}, actuel, cr);
+    };
+    return relire<FormatClients>(fusion, vue, empreinte);
 }
 
 int ajouterLigneClient(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,

@@ -15,6 +15,15 @@ void noterIncident(CompteRendu& compteRendu, Incident incident, int numero)
     }
 }
 
+void cumulerCompteRendu(CompteRendu& cumul, const CompteRendu& compteRendu)
+{
+    cumul.chemin = compteRendu.chemin;
+    for (int i = 0; i < compteRendu.nb; ++i) {
+        noterIncident(cumul, compteRendu.incident[i], compteRendu.numero[i]);
+    }
+    cumul.conserve = cumul.conserve || compteRendu.conserve;
+}
+
 void rapporterFusion(const CompteRendu& compteRendu)
 {
     for (int i = 0; i < compteRendu.nb; ++i) {

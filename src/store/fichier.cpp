@@ -362,6 +362,40 @@ bool conserverCopie(const char* cible, const char* chemin)
 
 } // namespace
 
+namespace {
+
+Empreinte empreinteDe(const struct stat& etat)
+{
+    Empreinte e;
+    e.appareil = etat.st_dev;
+    e.inode = etat.st_ino;
+    e.taille = etat.st_size;
+    e.secondes = etat.st_mtim.tv_sec;
+    e.nanosecondes = etat.st_mtim.tv_nsec;
+    e.connue = true;
+    return e;
+}
+
+} // namespace
+
+Empreinte empreinteOuverte(int fd)
+{
+    struct stat etat {};
+    return fstat(fd, &etat) == 0 ? empreinteDe(etat) : Empreinte{};
+}
+
+Empreinte empreinteActuelle(const char* chemin)
+{
+    struct stat etat {};
+    return stat(chemin, &etat) == 0 ? empreinteDe(etat) : Empreinte{};
+}
+
+bool memeEmpreinte(const Empreinte& a, const Empreinte& b)
+{
+    return a.connue == b.connue && a.appareil == b.appareil && a.inode == b.inode &&
+           a.taille == b.taille && a.secondes == b.secondes && a.nanosecondes == b.nanosecondes;
+}
+
 Lecture::~Lecture()
 {
     if (fichier != nullptr) {

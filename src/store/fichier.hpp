@@ -17,6 +17,11 @@ using Chemin = std::array<char, TAILLE_CHEMIN>;
 // pour un autre fichier spécial).
 std::FILE* ouvrirEnLecture(const char* chemin);
 
+// L'empreinte du fichier ouvert fd, ou de chemin, liens suivis (connue fausse s'il manque).
+Empreinte empreinteOuverte(int fd);
+Empreinte empreinteActuelle(const char* chemin);
+bool memeEmpreinte(const Empreinte& a, const Empreinte& b);
+
 // Un fichier ouvert en lecture, fermé par son destructeur sur tous les chemins.
 struct Lecture {
     std::FILE* fichier = nullptr;
@@ -78,8 +83,6 @@ bool terminerEcriture(Sauvegarde& sauvegarde);
 // avec signaler, avertit s'il n'a pas été lu jusqu'au bout faute de pouvoir lire.
 bool conclureLecture(std::FILE* fichier, const char* chemin, int nbLus, bool illisible, bool plein,
                      bool signaler);
-
-void noterIncident(CompteRendu& compteRendu, Incident incident, int numero);
 
 // Lit le fichier enregistrement après enregistrement : lire(flux, ligne) lit le suivant et
 // rend LECTURE_OK, FIN_ENTREE s'il ne reste que des blancs, LECTURE_ECHEC sinon ; chaque

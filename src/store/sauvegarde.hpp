@@ -17,7 +17,8 @@
 // qui s'est passé. Rend 0, SAUVEGARDE_INCOMPLETE, ou ECHEC_FICHIER quand le fichier est resté
 // tel quel ; la table écrite est copiée dans ecrite, si ecrite est donnée.
 template <typename Format, typename Fusion>
-int enregistrer(Fusion& fusion, CompteRendu& compteRendu, typename Format::Table* ecrite)
+int enregistrer(Fusion& fusion, CompteRendu& compteRendu, typename Format::Table* ecrite,
+                Empreinte* empreinte)
 {
     Sauvegarde sauvegarde;
     if (!commencerSauvegarde(sauvegarde, Format::chemin)) {
@@ -39,20 +40,49 @@ int enregistrer(Fusion& fusion, CompteRendu& compteRendu, typename Format::Table
     if (ecrite != nullptr) {
         *ecrite = table;
     }
+    if (empreinte != nullptr) {
+        *empreinte = empreinteActuelle(sauvegarde.cible.data()); // sous le verrou : la nôtre
+    }
     return complet ? 0 : SAUVEGARDE_INCOMPLETE;
 }
 
 // La sauvegarde entière, et la raison de son échec dans le compte rendu (les destructeurs
 // gardent errno).
 template <typename Format, typename Fusion>
-int sauvegarder(Fusion fusion, CompteRendu& compteRendu, typename Format::Table* ecrite = nullptr)
+int sauvegarder(Fusion fusion, CompteRendu& compteRendu, typename Format::Table* ecrite,
+                Empreinte* empreinte)
 {
     compteRendu = CompteRendu{};
     compteRendu.chemin = Format::chemin;
     errno = 0;
-    int issue = enregistrer<Format>(fusion, compteRendu, ecrite);
+    int issue = enregistrer<Format>(fusion, compteRendu, ecrite, empreinte);
     if (issue == ECHEC_FICHIER) {
         compteRendu.erreur = errno != 0 ? errno : EIO;
     }
     return issue;
+}
+
+// Relit le fichier s'il n'a plus l'empreinte donnée, sans verrou ni message (un fichier
+// remplacé l'est d'un coup), et y porte les changements en attente par fusion, dont le
+// compte rendu est oublié : seule une sauvegarde a quelque chose à dire. Rend vrai si vue a
+// reçu le fichier relu.
+template <typename Format, typename Fusion>
+bool relire(Fusion fusion, typename Format::Table& vue, Empreinte& empreinte)
+{
+    Empreinte actuelle = empreinteActuelle(Format::chemin);
+    if (!actuelle.connue || memeEmpreinte(actuelle, empreinte)) {
+        return false;
+    }
+    Lecture lecture(ouvrirEnLecture(Format::chemin));
+    if (lecture.fichier == nullptr) {
+        return false; // la table de la séance reste ce qui est montré
+    }
+    typename Format::Table table;
+    bool aConserver = false;
+    table.nb = Format::lire(lecture.fichier, table, false, aConserver);
+    CompteRendu oublie;
+    fusion(table, true, aConserver, oublie);
+    vue = table;
+    empreinte = empreinteOuverte(fileno(lecture.fichier));
+    return true;
 }

@@ -113,22 +113,49 @@ struct CompteRendu {
     int erreur = 0;                   // errno de l'échec, 0 si le fichier est écrit
 };
 
-// Rendent le nombre de lignes lues, ou ECHEC_FICHIER si le fichier ne s'ouvre pas.
-int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                       std::span<float> prix, int capacite);
-int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
-                    int capacite);
+// Ce qui distingue une version d'un fichier d'une autre : son inode, sa taille, sa date de
+// modification. connue est faux pour un fichier absent.
+struct Empreinte {
+    unsigned long long appareil = 0;
+    unsigned long long inode = 0;
+    long long taille = 0;
+    long long secondes = 0;
+    long long nanosecondes = 0;
+    bool connue = false;
+};
 
-// Sauvegardes de fin de séance. Chacune prend le verrou du dossier du fichier, relit le
-// fichier tel qu'il est, y porte les changements de la séance, l'écrit et rend le verrou.
-// Rien n'est affiché : compteRendu dit ce qui s'est passé, à rapporter ensuite. Rendent 0,
-// SAUVEGARDE_INCOMPLETE, ou ECHEC_FICHIER quand le fichier est resté tel quel.
+// Rendent le nombre de lignes lues, ou ECHEC_FICHIER si le fichier ne s'ouvre pas ;
+// empreinte, si elle est donnée, reçoit celle du fichier lu.
+int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                       std::span<float> prix, int capacite, Empreinte* empreinte = nullptr);
+int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
+                    int capacite, Empreinte* empreinte = nullptr);
+
+// Sauvegardes. Chacune prend le verrou du dossier du fichier, relit le fichier tel qu'il
+// est, y porte les changements de la séance, l'écrit et rend le verrou. Rien n'est affiché :
+// compteRendu dit ce qui s'est passé, à rapporter ensuite. Rendent 0, SAUVEGARDE_INCOMPLETE,
+// ou ECHEC_FICHIER quand le fichier est resté tel quel. La table écrite et l'empreinte du
+// fichier écrit sont copiées dans ecrite et empreinte, si elles sont données.
 int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
                       std::span<const float> volume, std::span<const float> prix, int nb,
-                      const JournalArticles& journal, CompteRendu& compteRendu);
+                      const JournalArticles& journal, CompteRendu& compteRendu,
+                      TableArticles* ecrite = nullptr, Empreinte* empreinte = nullptr);
 int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
                        std::span<const int> etat, int nb, const ChangementsRegistre& changements,
-                       CompteRendu& compteRendu);
+                       CompteRendu& compteRendu, TableClients* ecrite = nullptr,
+                       Empreinte* empreinte = nullptr);
+
+// Quand le fichier n'a plus l'empreinte donnée, le relit sans rien afficher, y porte les
+// changements en attente comme une sauvegarde le ferait, et met le résultat dans vue avec
+// la nouvelle empreinte. Rend vrai si vue a changé ; un fichier qui ne se lit pas la laisse.
+bool relireArticles(const JournalArticles& attente, TableArticles& vue, Empreinte& empreinte);
+// Les inscriptions en attente sont les nb lignes des trois colonnes.
+bool relire_clients(std::span<const int> numClient, std::span<const float> cagnotte,
+                    std::span<const int> etat, int nb, TableClients& vue, Empreinte& empreinte);
+
+void noterIncident(CompteRendu& compteRendu, Incident incident, int numero);
+// Ajoute à cumul les incidents de compteRendu et sa copie .bak, pour les dire plus tard.
+void cumulerCompteRendu(CompteRendu& cumul, const CompteRendu& compteRendu);
 
 // Le compte rendu en deux temps, pour que la caisse glisse sa ligne entre les deux : ce
 // que la fusion a rencontré, puis la copie .bak et l'échec éventuel de l'écriture.

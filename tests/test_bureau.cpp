@@ -1,0 +1,195 @@
+// Un bureau laissé ouvert toute la journée, des kiosques à côté : chaque changement du
+// responsable est dans son fichier avant l'invite suivante, et ses consultations montrent
+// les fichiers tels qu'ils sont.
+#include "processus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string MENU = "+\nVous choisissez: ";
+const std::string QUESTION_CAISSE =
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+const std::string CATALOGUE = "\t 10\t  1.00\t 2.00\t 10.00\n\t 20\t  3.00\t 4.00\t 20.00\n";
+const std::string REGISTRE = "4 2.10 0\n";
+const std::string FIN = "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n"
+                        "Au revoir !\n";
+
+class Bureau : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        dossier = nouveauDossier();
+        poser("articles.txt", CATALOGUE);
+        poser("client.txt", REGISTRE);
+        bureau = lancer(dossier);
+        ecrire(bureau, "1\n");
+        ASSERT_TRUE(attendre(bureau, MENU)) << bureau.recu;
+    }
+    void TearDown() override { fs::remove_all(dossier); }
+
+    void poser(const char* nom, const std::string& contenu)
+    {
+        ecrireFichier(dossier / "donnee" / nom, contenu);
+    }
+    std::string contenu(const char* nom) { return lireFichier(dossier / "donnee" / nom); }
+
+    // Une réponse au bureau, puis son menu suivant : le changement est alors enregistré.
+    void saisir(const std::string& reponses)
+    {
+        ASSERT_TRUE(ecrire(bureau, reponses));
+        ASSERT_TRUE(attendre(bureau, MENU)) << bureau.recu;
+    }
+
+    // Ce que le dernier choix a affiché, entre le menu qui l'a demandé et le suivant.
+    std::string dernierAffichage()
+    {
+        const std::string& r = bureau.recu;
+        std::size_t fin = r.rfind("\n+-------------+\n|| Bonjour");
+        std::size_t debut = r.rfind(MENU, fin) + MENU.size();
+        return r.substr(debut, fin - debut);
+    }
+
+    // Une séance de client entière, à côté du bureau.
+    Processus kiosque(const std::string& entree)
+    {
+        Processus p = lancer(dossier);
+        ecrire(p, entree);
+        return p;
+    }
+
+    fs::path dossier;
+    Processus bureau;
+};
+
+// Le bureau inscrit un client et change le catalogue : chaque changement est dans le fichier
+// avant l'invite suivante ; un kiosque sert aussitôt ce client et lui vend le nouvel
+// article ; la liste du bureau montre ensuite sa nouvelle cagnotte.
+TEST_F(Bureau, ChaqueChangementEstEnregistreAvantLInviteSuivante)
+{
+    saisir("8\n6\n");
+    EXPECT_EQ(contenu("client.txt"), REGISTRE + "6 0.00 0\n");
+    saisir("5\n40\n1\n1\n50\n");
+    EXPECT_EQ(contenu("articles.txt"), CATALOGUE + "\t 40\t  1.00\t 1.00\t 50.00\n");
+    saisir("7\n20\n5\n6\n7\n");
+    saisir("6\n10\n");
+    const std::string catalogue = "\t 20\t  5.00\t 6.00\t 7.00\n\t 40\t  1.00\t 1.00\t 50.00\n";
+    EXPECT_EQ(contenu("articles.txt"), catalogue);
+
+    Processus client = kiosque("2\n6\n0\n100\n100\n2\n40\n1\n9\n0\n");
+    EXPECT_EQ(finir(client), 0);
+    EXPECT_TRUE(client.recu.ends_with(QUESTION_CAISSE + "Au revoir !\n")) << client.recu;
+    EXPECT_EQ(contenu("client.txt"), REGISTRE + "6 5.00 0\n");
+
+    saisir("4\n");
+    EXPECT_EQ(dernierAffichage(), "\t Liste des clients\n\t NumClient\t Cagnotte\t Etat\n"
+                                  "\t 4\t\t 2.10\t\t 0\n\n\t 6\t\t 5.00\t\t 0\n\n"
+                                  "\t Fin de la liste !\n");
+    ASSERT_TRUE(ecrire(bureau, "9\n"));
+    EXPECT_EQ(finir(bureau), 0);
+    EXPECT_TRUE(bureau.recu.ends_with(MENU + FIN)) << bureau.recu;
+    EXPECT_EQ(bureau.erreursRecues, "");
+    EXPECT_EQ(contenu("articles.txt"), catalogue);
+    EXPECT_EQ(contenu("client.txt"), REGISTRE + "6 5.00 0\n");
+}
+
+// Les consultations montrent les fichiers tels qu'ils sont, avec ce que le bureau n'a pas
+// pu enregistrer par-dessus ; un fichier qui ne se lit plus laisse voir la table du bureau.
+TEST_F(Bureau, LesConsultationsMontrentLesFichiersActuels)
+{
+    poser("client.txt", REGISTRE + "9 6.60 1\n");
+    saisir("3\n9\n");
+    EXPECT_EQ(dernierAffichage(), "\tVeuillez entrer le numéro du client à rechercher\n"
+                                  "\t NumClient\t Cagnotte\t Etat\n\t 9\t\t 6.60\t 1\n\n");
+    poser("articles.txt", CATALOGUE + "\t 30\t  1.00\t 1.00\t 3.00\n");
+    saisir("2\n30\n");
+    EXPECT_EQ(dernierAffichage(),
+              "\tQuelle est la référence de l'article à rechercher ?\n"
+              "\t Ref\t Poids\t Volume\t Prix\n\t 30\t 1.00\t 1.00\t  3.00\n\n");
+
+    // Un article ajouté ailleurs, puis une modification au bureau : sa sauvegarde porte les
+    // deux, et la liste montre ce qu'elle a écrit.
+    poser("articles.txt", contenu("articles.txt") + "\t 35\t  1.00\t 1.00\t 3.50\n");
+    saisir("7\n20\n3\n4\n21\n");
+    const std::string entete = "\t Liste des articles\n\n\t Ref\t Poids\t Volume\t Prix\n";
+    const std::string quatre = "\t 10\t  1.00\t  2.00\t  10.00\n\n"
+                               "\t 20\t  3.00\t  4.00\t  21.00\n\n"
+                               "\t 30\t  1.00\t  1.00\t  3.00\n\n"
+                               "\t 35\t  1.00\t  1.00\t  3.50\n\n";
+    saisir("1\n");
+    EXPECT_EQ(dernierAffichage(), entete + quatre);
+
+    // Catalogue devenu dossier : l'ajout ne s'enregistre pas et reste en attente ; la liste
+    // montre la table du bureau ; quand le fichier revient, l'ajout y est porté.
+    fs::remove(dossier / "donnee" / "articles.txt");
+    fs::create_directory(dossier / "donnee" / "articles.txt");
+    saisir("5\n50\n1\n1\n1\n");
+    const std::string ajout = "\t 50\t  1.00\t  1.00\t  1.00\n\n";
+    saisir("1\n");
+    EXPECT_EQ(dernierAffichage(), entete + quatre + ajout);
+    fs::remove(dossier / "donnee" / "articles.txt");
+    poser("articles.txt", "\t 60\t  1.00\t 1.00\t 6.00\n");
+    saisir("1\n");
+    EXPECT_EQ(dernierAffichage(), entete + "\t 60\t  1.00\t  1.00\t  6.00\n\n" + ajout);
+    ASSERT_TRUE(ecrire(bureau, "9\n"));
+    EXPECT_EQ(finir(bureau), 0);
+    EXPECT_EQ(bureau.erreursRecues, "");
+    EXPECT_EQ(contenu("articles.txt"),
+              "\t 60\t  1.00\t 1.00\t 6.00\n\t 50\t  1.00\t 1.00\t 1.00\n");
+}
+
+// Ctrl-C ou kill -9 au bureau : tout ce qui a été tapé jusque-là est dans les fichiers.
+TEST_F(Bureau, UneInterruptionNePerdRien)
+{
+    for (int signal : {SIGINT, SIGKILL}) {
+        std::string ref = signal == SIGINT ? "41" : "42";
+        saisir("5\n" + ref + "\n1\n1\n1\n");
+        saisir("8\n" + ref + "\n");
+        kill(bureau.pid, signal);
+        EXPECT_EQ(finir(bureau), 128 + signal);
+        EXPECT_NE(contenu("articles.txt").find("\t " + ref + "\t  1.00\t 1.00\t 1.00\n"),
+                  std::string::npos);
+        EXPECT_NE(contenu("client.txt").find(ref + " 0.00 0\n"), std::string::npos);
+        bureau = lancer(dossier);
+        ecrire(bureau, "1\n");
+        ASSERT_TRUE(attendre(bureau, MENU)) << bureau.recu;
+    }
+    EXPECT_EQ(contenu("client.txt"), REGISTRE + "41 0.00 0\n42 0.00 0\n");
+}
+
+// Un fichier lu en partie est gardé en .bak dès le premier changement, et cela n'est dit
+// qu'une fois, en fin de séance ; une sauvegarde qui échoue à chaque changement n'est dite
+// qu'une fois, en fin de séance, avec le statut 1.
+TEST_F(Bureau, CeQueLesSauvegardesOntADireLEstEnFinDeSeance)
+{
+    tuer(bureau);
+    poser("articles.txt", CATALOGUE + "illisible\n");
+    bureau = lancer(dossier);
+    ecrire(bureau, "1\n");
+    ASSERT_TRUE(attendre(bureau, MENU)) << bureau.recu;
+    saisir("5\n40\n1\n1\n1\n");
+    EXPECT_EQ(contenu("articles.txt.bak"), CATALOGUE + "illisible\n");
+    EXPECT_EQ(contenu("articles.txt"), CATALOGUE + "\t 40\t  1.00\t 1.00\t 1.00\n");
+    saisir("6\n40\n");
+    fs::remove(dossier / "donnee" / "client.txt");
+    fs::create_directory(dossier / "donnee" / "client.txt");
+    saisir("8\n7\n");
+    saisir("8\n8\n");
+    ASSERT_TRUE(ecrire(bureau, "9\n"));
+    EXPECT_EQ(finir(bureau), 1);
+    const std::string avertissement = "Attention : donnee/articles.txt est illisible à partir de "
+                                      "l'enregistrement n° 3 ; la suite du fichier est ignorée.\n";
+    EXPECT_EQ(bureau.erreursRecues, avertissement +
+                                        "Ancien contenu de donnee/articles.txt conservé dans "
+                                        "donnee/articles.txt.bak\n"
+                                        "fopen: Is a directory\n");
+    EXPECT_TRUE(bureau.recu.ends_with(MENU + "Sauvegarde des articles effectuée.\nAu revoir !\n"))
+        << bureau.recu;
+    EXPECT_EQ(contenu("articles.txt"), CATALOGUE);
+}
+
+} // namespace
