@@ -170,15 +170,3 @@ bool relire_clients(std::span<const int> numClient, std::span<const float> cagno
     };
     return relire<FormatClients>(fusion, vue, empreinte);
 }
-
-int ajouterLigneClient(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
-                       int& nb, int capacite, const LigneClient& ligne)
-{
-    return ajouterLigne(ColonnesClients{numClient, cagnotte, etat}, nb, capacite, ligne);
-}
-
-// Même recherche que dans le catalogue, sur la colonne des numéros.
-int trouver_index_client(int valeur, std::span<const int> colonne, int nb)
-{
-    return trouver_index_article(valeur, colonne, nb);
-}
