@@ -34,11 +34,11 @@ Resultat executer(const Scenario& scenario)
     resultat.sortie = p.recu;
     resultat.erreurs = p.erreursRecues;
     if (fs::is_directory(donnee)) {
-        for (const auto& element : fs::directory_iterator(donnee)) {
-            std::string& contenu = resultat.fichiers[element.path().filename().string()];
-            contenu = element.is_regular_file() ? lireFichier(element.path())
-                      : element.is_directory()  ? std::string("<dossier>")
-                                                : std::string("<spécial>");
+        for (const std::string& nom : listerDossier(donnee)) {
+            fs::path element = donnee / nom;
+            resultat.fichiers[nom] = fs::is_regular_file(element) ? lireFichier(element)
+                                     : fs::is_directory(element)  ? std::string("<dossier>")
+                                                                  : std::string("<spécial>");
         }
     }
     fs::remove_all(dossier);

@@ -324,6 +324,22 @@ void ecrireFichier(const fs::path& chemin, const std::string& contenu)
     std::ofstream(chemin, std::ios::binary) << contenu;
 }
 
+std::vector<std::string> listerDossier(const fs::path& dossier)
+{
+    std::vector<std::string> noms;
+    for (const auto& e : fs::directory_iterator(dossier)) {
+        std::string nom = e.path().filename().string();
+        if (nom != FICHIER_VERROU) {
+            noms.push_back(nom);
+        } else {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(e.path())) && fs::is_empty(e.path()))
+                << e.path();
+        }
+    }
+    std::sort(noms.begin(), noms.end());
+    return noms;
+}
+
 fs::path nouveauDossier()
 {
     char modele[] = "/tmp/magasin-partage-XXXXXX";

@@ -79,5 +79,12 @@ void tuer(Processus& p);
 std::string lireFichier(const std::filesystem::path& chemin);
 void ecrireFichier(const std::filesystem::path& chemin, const std::string& contenu);
 
+// Le fichier que les sauvegardes verrouillent, à côté des fichiers qu'elles remplacent.
+constexpr const char* FICHIER_VERROU = ".magasin-verrou";
+
+// Les noms de ce qu'il y a dans dossier, triés, sauf le fichier de verrou, dont il est
+// vérifié au passage qu'il est un fichier ordinaire vide.
+std::vector<std::string> listerDossier(const std::filesystem::path& dossier);
+
 // Un dossier de travail neuf sous /tmp, avec son donnee/.
 std::filesystem::path nouveauDossier();

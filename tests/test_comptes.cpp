@@ -112,7 +112,7 @@ TEST_F(Comptes, DossierEnLectureSeuleFichiersEnPlace)
     EXPECT_EQ(i.statut, 0);
     EXPECT_EQ(lireFichier(donnee / "articles.txt"),
               "\t 10\t  1.00\t 1.00\t 10.00\n\t 20\t  2.00\t 2.00\t 2.00\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(donnee), fs::directory_iterator()), 2);
+    EXPECT_EQ(listerDossier(donnee), (std::vector<std::string>{"articles.txt", "client.txt"}));
 }
 
 // Un fichier que ce compte ne peut pas ouvrir en écriture n'est jamais remplacé, même dans
@@ -132,7 +132,7 @@ TEST_F(Comptes, UnFichierProtegeNEstJamaisRemplace)
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs, "\n Problème ouverture ficher\n");
     EXPECT_EQ(lireFichier(donnee / "articles.txt"), "10 1 1 10\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(donnee), fs::directory_iterator()), 2);
+    EXPECT_EQ(listerDossier(donnee), (std::vector<std::string>{"articles.txt", "client.txt"}));
 }
 
 // Le nettoyage des temporaires, même lancé par root, n'efface que des fichiers ordinaires
@@ -148,13 +148,9 @@ TEST_F(Comptes, LeNettoyageNEffaceQueSesTemporaires)
     Processus p = lancer(dossier);
     ecrire(p, "1\n9\n");
     EXPECT_EQ(finir(p), 0);
-    std::vector<std::string> noms;
-    for (const auto& e : fs::directory_iterator(donnee)) {
-        noms.push_back(e.path().filename().string());
-    }
-    std::sort(noms.begin(), noms.end());
-    EXPECT_EQ(noms, (std::vector<std::string>{"articles.txt", "articles.txt.12.0.tmp",
-                                              "articles.txt.bak.tmp", "client.txt.tmp"}));
+    EXPECT_EQ(listerDossier(donnee),
+              (std::vector<std::string>{"articles.txt", "articles.txt.12.0.tmp",
+                                        "articles.txt.bak.tmp", "client.txt.tmp"}));
 }
 
 } // namespace

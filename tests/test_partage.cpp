@@ -56,15 +56,7 @@ class Partage : public testing::Test {
     }
     std::string contenu(const char* nom) { return lireFichier(dossier / "donnee" / nom); }
 
-    std::vector<std::string> noms()
-    {
-        std::vector<std::string> liste;
-        for (const auto& e : fs::directory_iterator(dossier / "donnee")) {
-            liste.push_back(e.path().filename().string());
-        }
-        std::sort(liste.begin(), liste.end());
-        return liste;
-    }
+    std::vector<std::string> noms() { return listerDossier(dossier / "donnee"); }
 
     // Lance toutes les séances, attend que chacune soit à son invite, puis les lâche
     // ensemble et recueille ce qu'elles laissent.
@@ -155,9 +147,7 @@ TEST_F(Partage, DeuxDossiersQuiPartagentUnRegistre)
         ASSERT_EQ(lireFichier(dossier / "partage" / "client.txt"),
                   registre({{1, 6.0 * t}, {2, 6.0 * t}}))
             << "tour " << t;
-        EXPECT_EQ(
-            std::distance(fs::directory_iterator(dossier / "partage"), fs::directory_iterator()),
-            1);
+        EXPECT_EQ(listerDossier(dossier / "partage"), std::vector<std::string>{"client.txt"});
     }
     fs::remove_all(autre);
 }
@@ -457,7 +447,8 @@ TEST_F(Rencontre, LAttenteDuVerrouEstDite)
 {
     poser("client.txt", "");
     poser("articles.txt", TROIS);
-    int verrou = open((dossier / "donnee").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int verrou =
+        open((dossier / "donnee" / FICHIER_VERROU).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     ASSERT_GE(verrou, 0);
     ASSERT_EQ(flock(verrou, LOCK_EX), 0);
     Processus p = lancer(dossier);

@@ -166,12 +166,8 @@ TEST_F(Signaux, KillMoinsNeufPendantLaSauvegarde)
     Processus p = lancer(dossier);
     ecrire(p, "1\n9\n");
     EXPECT_EQ(finir(p), 0);
-    std::vector<std::string> noms;
-    for (const auto& e : fs::directory_iterator(dossier / "donnee")) {
-        noms.push_back(e.path().filename().string());
-    }
-    std::sort(noms.begin(), noms.end());
-    EXPECT_EQ(noms, (std::vector<std::string>{"articles.txt", "client.txt"}));
+    EXPECT_EQ(listerDossier(dossier / "donnee"),
+              (std::vector<std::string>{"articles.txt", "client.txt"}));
 }
 
 // Une file FIFO à la place du catalogue : ni attente, ni copie, ni remplacement.

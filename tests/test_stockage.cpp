@@ -1,4 +1,5 @@
 // Fichiers de données : formats, chargements interrompus, sauvegardes qui échouent.
+#include "processus.hpp"
 #include "store/store.hpp"
 
 #include <gtest/gtest.h>
@@ -46,15 +47,7 @@ class Stockage : public testing::Test {
         tout << flux.rdbuf();
         return tout.str();
     }
-    static std::vector<std::string> contenuDonnee()
-    {
-        std::vector<std::string> noms;
-        for (const auto& e : fs::directory_iterator("donnee")) {
-            noms.push_back(e.path().filename().string());
-        }
-        std::sort(noms.begin(), noms.end());
-        return noms;
-    }
+    static std::vector<std::string> contenuDonnee() { return listerDossier("donnee"); }
 
     int chargerArticles() { return chargementArticles(a.ref, a.poids, a.volume, a.prix, 100); }
     // Une sauvegarde entière, sans modification notée : le fichier tel qu'il est, ou la
@@ -396,7 +389,7 @@ TEST_F(Stockage, DroitsEtLiensGardes)
     EXPECT_TRUE(fs::is_symlink(CHEMIN_ARTICLES));
     EXPECT_EQ(lire("ailleurs/catalogue"), "\t 1\t  1.00\t 1.00\t 1.00\n");
     EXPECT_EQ(fs::status("ailleurs/catalogue").permissions(), droits);
-    EXPECT_EQ(std::distance(fs::directory_iterator("ailleurs"), fs::directory_iterator()), 1);
+    EXPECT_EQ(listerDossier("ailleurs"), std::vector<std::string>{"catalogue"});
 }
 
 // Le fichier remplacé garde son propriétaire, quand le processus a le droit de le donner.
@@ -465,15 +458,10 @@ TEST_F(Stockage, TemporairesDeLaCibleEtDuBakEtNomsOccupes)
     c.nb = 1;
     ASSERT_EQ(sauverClients(), 0);
     EXPECT_EQ(lire("ailleurs/registre"), "1 1.00 0\n2 0.00 0\n");
-    std::vector<std::string> restes;
-    for (const auto& e : fs::directory_iterator("ailleurs")) {
-        restes.push_back(e.path().filename().string());
-    }
     std::vector<std::string> attendus = {
         "registre", "registre." + std::to_string(getpid()) + ".0.tmp", "registre.78.0.tmp"};
-    std::sort(restes.begin(), restes.end());
     std::sort(attendus.begin(), attendus.end()); // l'ordre dépend du numéro du processus
-    EXPECT_EQ(restes, attendus);
+    EXPECT_EQ(listerDossier("ailleurs"), attendus);
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"client.txt"}));
 }
 

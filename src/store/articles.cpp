@@ -89,7 +89,7 @@ void rejouer(const JournalArticles& journal, TableArticles& t, CompteRendu& comp
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
                        std::span<float> prix, int capacite, Empreinte* empreinte)
 {
-    Lecture lecture(ouvrirEnLecture(CHEMIN_ARTICLES));
+    Lecture lecture(ouvrirDonnees(CHEMIN_ARTICLES));
     if (lecture.fichier == nullptr) {
         afficherErreurSysteme("fopen");
         return ECHEC_FICHIER;

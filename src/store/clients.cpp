@@ -137,7 +137,7 @@ bool fusionner(const ClientsLus& seance, int nb, const ChangementsRegistre& chan
 int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
                     int capacite, Empreinte* empreinte)
 {
-    Lecture lecture(ouvrirEnLecture(CHEMIN_CLIENTS));
+    Lecture lecture(ouvrirDonnees(CHEMIN_CLIENTS));
     if (lecture.fichier == nullptr) {
         afficherErreurSysteme("fopen");
         return ECHEC_FICHIER;

@@ -1,16 +1,32 @@
-// Lecture et écriture sûres des fichiers de données, partagés entre plusieurs exécutions.
+// Lecture et écriture sûres des fichiers de données, partagés entre plusieurs exécutions,
+// plusieurs comptes et plusieurs machines.
 //
 // Les sauvegardes de toutes les exécutions passent l'une après l'autre : chacune prend un
-// verrou flock sur le dossier qui contient le fichier qu'elle remplace, liens suivis (pas de
-// fichier de verrou, et le noyau le rend si le processus meurt), relit le fichier tel qu'il
-// est, puis écrit le nouveau contenu dans un temporaire « <fichier>.<pid>.<n>.tmp » créé en
-// exclusivité à côté de lui, sans suivre de lien. Le temporaire prend les droits, le
-// propriétaire (ou au moins le groupe) de l'ancien fichier, est mis sur disque, puis renommé
-// à sa place ; le dossier est mis sur disque à son tour. Un dossier qui ne peut pas recevoir
-// de nouveau fichier voit son fichier réécrit en place, sous le même verrou. Un fichier de
-// données qui est un lien symbolique le reste, même pendant : c'est sa cible qui est
-// remplacée, ou créée. Les temporaires laissés par une exécution tuée sont effacés, sous le
-// verrou, par la sauvegarde suivante du même fichier.
+// verrou flock exclusif sur le fichier ordinaire « .magasin-verrou » du dossier qui contient
+// le fichier qu'elle remplace (créé au besoin, jamais renommé ni effacé : un système de
+// fichiers en réseau transmet ce verrou à son serveur), ou, quand ce fichier ne peut ni
+// s'ouvrir ni se créer, sur le dossier lui-même. Le noyau rend le verrou si le processus
+// meurt. Sous le verrou, la sauvegarde relit le fichier tel qu'il est, puis écrit le nouveau
+// contenu dans un temporaire « <fichier>.<pid>.<n>.tmp » créé en exclusivité à côté de lui,
+// sans suivre de lien. Le temporaire prend les droits, le propriétaire (ou au moins le
+// groupe) de l'ancien fichier, est mis sur disque, puis renommé à sa place ; le dossier est
+// mis sur disque à son tour. Un nouveau fichier, comme le dossier donnee/ qu'une première
+// sauvegarde crée, a les droits 0666 (0777) moins le masque de l'utilisateur, et en plus la
+// lecture et l'écriture du groupe dans un dossier setgid où le groupe écrit.
+//
+// Un fichier que le renommage ne peut pas remplacer (dossier qui ne prend pas de nouveau
+// fichier, fichier d'un autre dans un dossier sticky) est réécrit en place, sans jamais être
+// déchiré : tout le nouveau contenu en une écriture au début, complété de sauts de ligne
+// jusqu'à l'ancienne longueur, mis sur disque, puis tronqué à sa longueur et remis sur
+// disque ; à chaque instant il se lit comme l'ancien contenu ou comme le nouveau.
+//
+// Un fichier de données qui est un lien symbolique le reste : c'est sa cible qui est
+// remplacée, ou créée. Un lien posé dans un dossier où le groupe ou les autres écrivent
+// n'est suivi que s'il appartient à l'utilisateur, au propriétaire du dossier ou à root
+// (la règle fs.protected_symlinks du noyau, étendue à tout dossier partagé) : le chargement
+// comme la sauvegarde le résolvent ici, et un lien refusé est un fichier qui ne s'ouvre pas.
+// Les temporaires laissés par une exécution tuée sont effacés, sous le verrou, par la
+// sauvegarde suivante du même fichier.
 #include "store/fichier.hpp"
 
 #include <cerrno>
@@ -26,13 +42,20 @@
 namespace {
 
 constexpr const char* DOSSIER_DONNEES = "donnee";
+constexpr const char* NOM_VERROU = ".magasin-verrou";
 constexpr int ESSAIS_TEMPORAIRE = 100;
 constexpr int TAILLE_BLOC = 4096;
-constexpr int LIENS_MAX = 40;           // comme le noyau, avant ELOOP
-constexpr mode_t DROITS_NOUVEAU = 0666; // comme fopen : le masque de l'utilisateur s'applique
+constexpr int LIENS_MAX = 40; // comme le noyau, avant ELOOP
+constexpr mode_t DROITS_NOUVEAU = 0666;
 constexpr mode_t DROITS_DOSSIER = 0777;
 constexpr long ATTENTE_AVANT_MESSAGE_MS = 2000;
 constexpr long PAS_D_ATTENTE_MS = 10;
+
+// Le contenu d'une écriture en place, assemblé avant d'être écrit d'un coup. Un fichier de
+// données en fait au plus quelques dizaines de kilo-octets ; une copie .bak en place plus
+// grande que ceci échoue (EFBIG), le fichier restant intact.
+constexpr std::size_t TAILLE_EN_PLACE = std::size_t{1} << 20;
+std::array<char, TAILLE_EN_PLACE> tamponEnPlace;
 
 bool composer(Chemin& nom, const char* format, const char* a, const char* b)
 {
@@ -56,6 +79,36 @@ void separer(const char* chemin, Chemin& dossier, const char*& nom)
     int longueur = barre == chemin ? 1 : static_cast<int>(barre - chemin);
     std::snprintf(dossier.data(), dossier.size(), "%.*s", longueur, chemin);
     nom = barre + 1;
+}
+
+// L'état du dossier qui contient chemin. Faux, errno posé.
+bool etatDuDossier(const char* chemin, struct stat& etat)
+{
+    Chemin dossier{};
+    const char* nom = nullptr;
+    separer(chemin, dossier, nom);
+    return stat(dossier.data(), &etat) == 0;
+}
+
+// Les droits d'un nouveau fichier (ou dossier) créé dans un dossier d'état donné.
+mode_t droitsNouveaux(const struct stat& dossier, mode_t base)
+{
+    mode_t masque = umask(0);
+    umask(masque);
+    mode_t droits = base & ~masque;
+    if ((dossier.st_mode & S_ISGID) != 0 && (dossier.st_mode & S_IWGRP) != 0) {
+        droits |= (S_IRGRP | S_IWGRP | (base & S_IXGRP)); // un dossier de groupe, partagé
+    }
+    return droits;
+}
+
+// Donne à fd, tout juste créé dans le dossier de chemin, les droits d'un nouveau fichier.
+void donnerDroitsNouveaux(int fd, const char* chemin)
+{
+    struct stat dossier {};
+    if (etatDuDossier(chemin, dossier)) {
+        fchmod(fd, droitsNouveaux(dossier, DROITS_NOUVEAU));
+    }
 }
 
 bool estChiffres(const char*& c)
@@ -118,48 +171,68 @@ void synchroniserDossier(const char* chemin)
     }
 }
 
-// Le fichier que remplace une sauvegarde de chemin : chemin lui-même, ou, s'il est un lien,
-// le bout de la chaîne de liens, même quand celui-ci n'existe pas encore.
+// Vrai si le lien lien, d'état etat, peut être suivi : hors d'un dossier où le groupe ou
+// les autres écrivent, ou posé par l'utilisateur, le propriétaire du dossier ou root.
+bool lienPermis(const char* lien, const struct stat& etat)
+{
+    struct stat dossier {};
+    if (!etatDuDossier(lien, dossier)) {
+        return false;
+    }
+    if ((dossier.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
+        return true;
+    }
+    return etat.st_uid == geteuid() || etat.st_uid == dossier.st_uid || etat.st_uid == 0;
+}
+
+// Un lien de plus sur le chemin de cible : cible devient ce qu'il désigne. Faux, errno posé
+// (EACCES pour un lien qu'un autre compte a posé).
+bool suivreLien(Chemin& cible, const struct stat& etat)
+{
+    if (!lienPermis(cible.data(), etat)) {
+        errno = EACCES;
+        return false;
+    }
+    Chemin lien{};
+    ssize_t n = readlink(cible.data(), lien.data(), lien.size() - 1);
+    if (n < 0) {
+        return false;
+    }
+    lien[static_cast<std::size_t>(n)] = '\0';
+    Chemin dossier{};
+    const char* nom = nullptr;
+    separer(cible.data(), dossier, nom);
+    return lien[0] == '/' ? composer(cible, "%s%s", lien.data(), "")
+                          : composer(cible, "%s/%s", dossier.data(), lien.data());
+}
+
+// Le fichier que désigne chemin : chemin lui-même, ou, s'il est un lien, le bout de la chaîne
+// de liens, suivie lien par lien depuis le dossier de chacun, même quand ce bout n'existe pas
+// encore. Le dossier donnee/ lui-même, s'il est un lien, suit la même règle.
 bool trouverCible(const char* chemin, Chemin& cible)
 {
+    struct stat etat {};
+    if (lstat(DOSSIER_DONNEES, &etat) == 0 && S_ISLNK(etat.st_mode) &&
+        !lienPermis(DOSSIER_DONNEES, etat)) {
+        errno = EACCES;
+        return false;
+    }
     if (!composer(cible, "%s%s", chemin, "")) {
         return false;
     }
     for (int sauts = 0; sauts < LIENS_MAX; ++sauts) {
-        struct stat etat {};
         if (lstat(cible.data(), &etat) != 0) {
             return errno == ENOENT;
         }
         if (!S_ISLNK(etat.st_mode)) {
             return true;
         }
-        Chemin lien{};
-        ssize_t n = readlink(cible.data(), lien.data(), lien.size() - 1);
-        if (n < 0) {
-            return false;
-        }
-        lien[static_cast<std::size_t>(n)] = '\0';
-        Chemin dossier{};
-        const char* nom = nullptr;
-        separer(cible.data(), dossier, nom);
-        bool reussi = lien[0] == '/' ? composer(cible, "%s%s", lien.data(), "")
-                                     : composer(cible, "%s/%s", dossier.data(), lien.data());
-        if (!reussi) {
+        if (!suivreLien(cible, etat)) {
             return false;
         }
     }
     errno = ELOOP;
     return false;
-}
-
-bool bloquerSurVerrou(int fd)
-{
-    while (flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) { // un signal de fin attend la fin de la sauvegarde
-            return false;
-        }
-    }
-    return true;
 }
 
 // Millisecondes d'une horloge qui ne recule jamais.
@@ -174,6 +247,16 @@ void patienter(long ms)
 {
     timespec pas{0, ms * 1000000};
     nanosleep(&pas, nullptr); // interrompu par un signal : l'essai suivant vient plus tôt
+}
+
+bool bloquerSurVerrou(int fd)
+{
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) { // un signal de fin attend la fin de la sauvegarde
+            return false;
+        }
+    }
+    return true;
 }
 
 // Prend le verrou ; au-delà de deux secondes d'attente, le dit une fois et attend encore.
@@ -197,13 +280,59 @@ bool prendreVerrou(int fd)
     return true;
 }
 
+// Ouvre le fichier de verrou d'un dossier, créé s'il manque ; -1 s'il ne peut ni s'ouvrir
+// ni se créer, ou s'il n'est pas un fichier ordinaire. Un fichier que ce compte ne peut pas
+// écrire se verrouille quand même, en lecture : tous prennent ainsi le même verrou.
+int ouvrirFichierVerrou(const char* dossier)
+{
+    Chemin nom{};
+    if (!composer(nom, "%s/%s", dossier, NOM_VERROU)) {
+        return -1;
+    }
+    constexpr int options = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = open(nom.data(), O_RDWR | O_CREAT | O_EXCL | options, DROITS_NOUVEAU);
+    if (fd >= 0) {
+        donnerDroitsNouveaux(fd, nom.data());
+    } else if (errno == EEXIST) {
+        fd = open(nom.data(), O_RDWR | options);
+        if (fd < 0 && errno == EACCES) {
+            fd = open(nom.data(), O_RDONLY | options);
+        }
+    }
+    struct stat etat {};
+    if (fd >= 0 && (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+bool verrouiller(Verrou& verrou, const char* cible)
+{
+    Chemin dossier{};
+    const char* nom = nullptr;
+    separer(cible, dossier, nom);
+    verrou.fd = ouvrirFichierVerrou(dossier.data());
+    if (verrou.fd < 0) { // un dossier qui ne prend pas de nouveau fichier : son propre verrou
+        verrou.fd = open(dossier.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    return verrou.fd >= 0 && prendreVerrou(verrou.fd);
+}
+
 bool creerDossierDonnees()
 {
     struct stat etat {};
     if (lstat(DOSSIER_DONNEES, &etat) == 0 || errno != ENOENT) {
         return true; // ce qui est là sera essayé tel quel
     }
-    return mkdir(DOSSIER_DONNEES, DROITS_DOSSIER) == 0 || errno == EEXIST;
+    if (mkdir(DOSSIER_DONNEES, DROITS_DOSSIER) != 0) {
+        return errno == EEXIST;
+    }
+    struct stat ici {};
+    if (stat(".", &ici) == 0) {
+        chmod(DOSSIER_DONNEES, droitsNouveaux(ici, DROITS_DOSSIER) | (ici.st_mode & S_ISGID));
+    }
+    return true;
 }
 
 // Donne au fichier ouvert fd les droits et le propriétaire de modele ; à défaut du
@@ -217,6 +346,16 @@ void copierDroits(int fd, const struct stat& modele)
     if (fchmod(fd, modele.st_mode & 07777) != 0) {
         // il garde les droits de création, que le masque a pu restreindre
     }
+}
+
+// Vrai si un renommage ne pourra pas remplacer cible, d'état etat : dans un dossier sticky,
+// seul le propriétaire du fichier ou du dossier (ou root) le peut.
+bool renommageRefuse(const char* cible, const struct stat& etat)
+{
+    struct stat dossier {};
+    uid_t moi = geteuid();
+    return etatDuDossier(cible, dossier) && (dossier.st_mode & S_ISVTX) != 0 && moi != 0 &&
+           etat.st_uid != moi && dossier.st_uid != moi;
 }
 
 // Crée en exclusivité, sans suivre de lien, un temporaire neuf à côté de la cible, avec les
@@ -236,6 +375,8 @@ int creerTemporaire(Ecriture& ecriture, const struct stat* modele)
         if (fd >= 0) {
             if (modele != nullptr) {
                 copierDroits(fd, *modele);
+            } else {
+                donnerDroitsNouveaux(fd, ecriture.cible.data());
             }
             return fd;
         }
@@ -249,16 +390,31 @@ int creerTemporaire(Ecriture& ecriture, const struct stat* modele)
     return -1;
 }
 
-// Ouvre l'écriture de ecriture.cible : un temporaire, ou, si le dossier n'en prend pas et
-// que enPlace (-1 ou un descripteur ouvert en écriture sur la cible, que l'on reprend) le
-// permet, la cible elle-même. Faux, errno posé.
+// Prépare l'écriture en place de la cible ouverte fd : le contenu s'assemble en mémoire.
+bool ouvrirEnPlace(Ecriture& ecriture, int fd)
+{
+    struct stat etat {};
+    if (fstat(fd, &etat) != 0) {
+        return false;
+    }
+    ecriture.enPlace = fd;
+    ecriture.ancienneTaille = static_cast<long>(etat.st_size);
+    ecriture.fichier = fmemopen(tamponEnPlace.data(), tamponEnPlace.size(), "w");
+    return ecriture.fichier != nullptr;
+}
+
+// Ouvre l'écriture de ecriture.cible : un temporaire, ou la cible elle-même quand le
+// renommage ne pourrait pas la remplacer, ou que son dossier ne prend pas de temporaire, et
+// que enPlace (-1, ou un descripteur ouvert en écriture sur la cible, que l'on reprend) le
+// permet. Faux, errno posé.
 bool ouvrirEcriture(Ecriture& ecriture, const struct stat* modele, int enPlace)
 {
-    int fd = creerTemporaire(ecriture, modele);
-    if (fd < 0 && (errno == EACCES || errno == EPERM) && enPlace >= 0) {
-        fd = enPlace;
-        enPlace = -1;
-        ecriture.enPlace = true;
+    struct stat existant {};
+    bool refuse = enPlace >= 0 && fstat(enPlace, &existant) == 0 &&
+                  renommageRefuse(ecriture.cible.data(), existant);
+    int fd = refuse ? -1 : creerTemporaire(ecriture, modele);
+    if (enPlace >= 0 && (refuse || (fd < 0 && (errno == EACCES || errno == EPERM)))) {
+        return ouvrirEnPlace(ecriture, enPlace);
     }
     int erreur = errno;
     if (enPlace >= 0) {
@@ -268,7 +424,7 @@ bool ouvrirEcriture(Ecriture& ecriture, const struct stat* modele, int enPlace)
         errno = erreur;
         return false;
     }
-    ecriture.fichier = fdopen(fd, "w"); // sans troncature : la longueur est fixée à la fin
+    ecriture.fichier = fdopen(fd, "w");
     if (ecriture.fichier == nullptr) {
         erreur = errno;
         close(fd);
@@ -278,19 +434,59 @@ bool ouvrirEcriture(Ecriture& ecriture, const struct stat* modele, int enPlace)
     return true;
 }
 
-// Le contenu écrit, vidé, mis à sa longueur s'il est en place, sur disque et fermé ; le
-// temporaire renommé à la place de la cible. Faux, errno posé.
-bool fermerEcriture(Ecriture& ecriture)
+bool ecrireTout(int fd, const char* debut, std::size_t taille)
+{
+    std::size_t fait = 0;
+    while (fait < taille) {
+        ssize_t n = pwrite(fd, debut + fait, taille - fait, static_cast<off_t>(fait));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            errno = n == 0 ? EIO : errno;
+            return false;
+        }
+        fait += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Le contenu assemblé écrit d'un coup au début de la cible, complété de sauts de ligne
+// jusqu'à l'ancienne longueur, mis sur disque, puis la cible tronquée à sa longueur et remise
+// sur disque. Faux, errno posé.
+bool terminerEnPlace(Ecriture& ecriture)
+{
+    std::FILE* memoire = ecriture.fichier;
+    ecriture.fichier = nullptr;
+    errno = 0;
+    bool assemble = std::fflush(memoire) == 0 && std::ferror(memoire) == 0;
+    long longueur = std::ftell(memoire);
+    std::fclose(memoire);
+    if (!assemble || longueur < 0) {
+        errno = errno == 0 ? EFBIG : errno;
+        return false;
+    }
+    auto nouvelle = static_cast<std::size_t>(longueur);
+    std::size_t total = std::max(nouvelle, static_cast<std::size_t>(ecriture.ancienneTaille));
+    if (total >= tamponEnPlace.size()) {
+        errno = EFBIG;
+        return false;
+    }
+    std::memset(tamponEnPlace.data() + nouvelle, '\n', total - nouvelle);
+    int fd = ecriture.enPlace;
+    return ecrireTout(fd, tamponEnPlace.data(), total) && fsync(fd) == 0 &&
+           ftruncate(fd, static_cast<off_t>(nouvelle)) == 0 && fsync(fd) == 0;
+}
+
+// Le temporaire écrit, vidé, sur disque, fermé et renommé à la place de la cible. Faux,
+// errno posé.
+bool terminerTemporaire(Ecriture& ecriture)
 {
     std::FILE* fichier = ecriture.fichier;
     ecriture.fichier = nullptr;
     errno = 0;
-    bool reussi = std::ferror(fichier) == 0 && std::fflush(fichier) == 0;
-    if (reussi && ecriture.enPlace) {
-        off_t longueur = ftello(fichier);
-        reussi = longueur >= 0 && ftruncate(fileno(fichier), longueur) == 0;
-    }
-    reussi = reussi && fsync(fileno(fichier)) == 0;
+    bool reussi =
+        std::ferror(fichier) == 0 && std::fflush(fichier) == 0 && fsync(fileno(fichier)) == 0;
     if (!reussi && errno == 0) {
         errno = EIO;
     }
@@ -299,15 +495,17 @@ bool fermerEcriture(Ecriture& ecriture)
         return false;
     }
     errno = erreur;
-    if (!reussi || ecriture.enPlace) {
-        return reussi;
-    }
-    if (std::rename(ecriture.temporaire.data(), ecriture.cible.data()) != 0) {
+    if (!reussi || std::rename(ecriture.temporaire.data(), ecriture.cible.data()) != 0) {
         return false;
     }
     ecriture.temporaire[0] = '\0';
     synchroniserDossier(ecriture.cible.data());
     return true;
+}
+
+bool fermerEcriture(Ecriture& ecriture)
+{
+    return ecriture.enPlace >= 0 ? terminerEnPlace(ecriture) : terminerTemporaire(ecriture);
 }
 
 bool copierContenu(std::FILE* source, std::FILE* destination)
@@ -316,6 +514,7 @@ bool copierContenu(std::FILE* source, std::FILE* destination)
     std::size_t lus = std::fread(bloc.data(), 1, bloc.size(), source);
     while (lus > 0) {
         if (std::fwrite(bloc.data(), 1, lus, destination) != lus) {
+            errno = errno == 0 ? EFBIG : errno;
             return false;
         }
         lus = std::fread(bloc.data(), 1, bloc.size(), source);
@@ -344,25 +543,18 @@ int ouvrirCopieEnPlace(const char* nomCopie)
 // mêmes droits. Le .bak n'est pas suivi s'il est un lien : le lien est remplacé.
 bool conserverCopie(const char* cible, const char* chemin)
 {
-    std::FILE* source = ouvrirEnLecture(cible);
-    if (source == nullptr) {
+    Lecture source(ouvrirEnLecture(cible));
+    if (source.fichier == nullptr) {
         return false;
     }
     Ecriture copie;
     struct stat modele {};
     bool reussi = composer(copie.cible, "%s%s", chemin, ".bak") &&
-                  fstat(fileno(source), &modele) == 0 &&
+                  fstat(fileno(source.fichier), &modele) == 0 &&
                   ouvrirEcriture(copie, &modele, ouvrirCopieEnPlace(copie.cible.data())) &&
-                  copierContenu(source, copie.fichier);
-    int erreur = errno;
-    std::fclose(source);
-    errno = erreur;
+                  copierContenu(source.fichier, copie.fichier);
     return reussi && fermerEcriture(copie);
 }
-
-} // namespace
-
-namespace {
 
 Empreinte empreinteDe(const struct stat& etat)
 {
@@ -420,6 +612,9 @@ Ecriture::~Ecriture()
     if (fichier != nullptr) {
         std::fclose(fichier);
     }
+    if (enPlace >= 0) {
+        close(enPlace);
+    }
     if (temporaire[0] != '\0') {
         std::remove(temporaire.data());
     }
@@ -428,7 +623,7 @@ Ecriture::~Ecriture()
 
 std::FILE* ouvrirEnLecture(const char* chemin)
 {
-    int fd = open(chemin, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open(chemin, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return nullptr;
     }
@@ -449,17 +644,17 @@ std::FILE* ouvrirEnLecture(const char* chemin)
     return fichier;
 }
 
+std::FILE* ouvrirDonnees(const char* chemin)
+{
+    Chemin cible{};
+    return trouverCible(chemin, cible) ? ouvrirEnLecture(cible.data()) : nullptr;
+}
+
 bool commencerSauvegarde(Sauvegarde& sauvegarde, const char* chemin)
 {
     sauvegarde.chemin = chemin;
-    if (!creerDossierDonnees() || !trouverCible(chemin, sauvegarde.cible)) {
-        return false;
-    }
-    Chemin dossier{};
-    const char* nom = nullptr;
-    separer(sauvegarde.cible.data(), dossier, nom);
-    sauvegarde.verrou.fd = open(dossier.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (sauvegarde.verrou.fd < 0 || !prendreVerrou(sauvegarde.verrou.fd)) {
+    if (!creerDossierDonnees() || !trouverCible(chemin, sauvegarde.cible) ||
+        !verrouiller(sauvegarde.verrou, sauvegarde.cible.data())) {
         return false;
     }
     sauvegarde.relue.fichier = ouvrirEnLecture(sauvegarde.cible.data());
@@ -476,7 +671,7 @@ bool commencerEcriture(Sauvegarde& sauvegarde, CompteRendu& compteRendu)
         return ouvrirEcriture(ecriture, nullptr, -1);
     }
     // Un fichier que l'on ne peut pas ouvrir en écriture n'est jamais remplacé.
-    int fd = open(ecriture.cible.data(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open(ecriture.cible.data(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat modele {};
     if (fd < 0 || fstat(fd, &modele) != 0) {
         int erreur = errno;

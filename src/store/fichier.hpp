@@ -16,6 +16,9 @@ using Chemin = std::array<char, TAILLE_CHEMIN>;
 // FIFO n'attend pas d'écrivain) ; nullptr sinon, errno posé (EISDIR pour un dossier, EINVAL
 // pour un autre fichier spécial).
 std::FILE* ouvrirEnLecture(const char* chemin);
+// Ouvre en lecture le fichier de données chemin, liens résolus comme pour une sauvegarde
+// (un lien refusé : EACCES).
+std::FILE* ouvrirDonnees(const char* chemin);
 
 // L'empreinte du fichier ouvert fd, ou de chemin, liens suivis (connue fausse s'il manque).
 Empreinte empreinteOuverte(int fd);
@@ -42,14 +45,15 @@ struct Verrou {
 };
 
 // L'écriture qui remplace un fichier : un temporaire créé à côté de lui et renommé à sa
-// place une fois écrit et mis sur disque, ou, quand son dossier ne peut pas recevoir de
-// nouveau fichier, le fichier lui-même réécrit en place. Le destructeur abandonne une
-// écriture inachevée : le temporaire est effacé.
+// place une fois écrit et mis sur disque, ou, quand le renommage ne peut pas le remplacer,
+// le fichier lui-même réécrit en place d'un seul coup. Le destructeur abandonne une
+// écriture inachevée : le temporaire est effacé, le fichier réécrit en place reste intact.
 struct Ecriture {
-    std::FILE* fichier = nullptr;
+    std::FILE* fichier = nullptr; // le temporaire, ou le contenu assemblé en mémoire
     Chemin cible{};
-    Chemin temporaire{}; // vide : écriture en place, ou temporaire déjà renommé
-    bool enPlace = false;
+    Chemin temporaire{};     // vide : écriture en place, ou temporaire déjà renommé
+    int enPlace = -1;        // la cible ouverte, quand elle est réécrite en place
+    long ancienneTaille = 0; // sa longueur avant l'écriture en place
     Ecriture() = default;
     Ecriture(const Ecriture&) = delete;
     Ecriture& operator=(const Ecriture&) = delete;

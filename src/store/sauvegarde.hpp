@@ -73,7 +73,7 @@ bool relire(Fusion fusion, typename Format::Table& vue, Empreinte& empreinte)
     if (!actuelle.connue || memeEmpreinte(actuelle, empreinte)) {
         return false;
     }
-    Lecture lecture(ouvrirEnLecture(Format::chemin));
+    Lecture lecture(ouvrirDonnees(Format::chemin));
     if (lecture.fichier == nullptr) {
         return false; // la table de la séance reste ce qui est montré
     }
