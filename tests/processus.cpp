@@ -123,6 +123,9 @@ std::string texteCompte(const char* option, unsigned valeur)
         limite.rlim_max = static_cast<rlim_t>(options.limiteFichier);
         setrlimit(RLIMIT_FSIZE, &limite);
     }
+    for (const auto& [nom, valeur] : options.environnement) {
+        setenv(nom.c_str(), valeur.c_str(), 1);
+    }
     std::signal(SIGPIPE, SIG_DFL);
     std::signal(SIGHUP, options.hupIgnore ? SIG_IGN : SIG_DFL);
     std::vector<std::string> mots;
@@ -176,6 +179,32 @@ Processus lancerSurTerminal(const fs::path& dossier, const Options& options)
 }
 
 } // namespace
+
+std::vector<std::pair<std::string, std::string>>
+avecCale(std::vector<std::pair<std::string, std::string>> reglages)
+{
+    reglages.emplace_back("LD_PRELOAD", MAGASIN_CALE);
+    // Sous AddressSanitizer, sa bibliothèque n'est alors plus la première chargée.
+    reglages.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
+    return reglages;
+}
+
+bool attendreArret(const Processus& p)
+{
+    auto limite = std::chrono::steady_clock::now() + DELAI_PROCESSUS;
+    while (restant(limite) > 0) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(p.pid), &info,
+                   WSTOPPED | WEXITED | WNOHANG | WNOWAIT) != 0) {
+            return false;
+        }
+        if (info.si_pid == p.pid) {
+            return info.si_code == CLD_STOPPED;
+        }
+        usleep(1000);
+    }
+    return false;
+}
 
 bool autresComptesPossibles()
 {

@@ -38,7 +38,15 @@ struct Options {
     std::optional<Compte> compte{};       // lancé sous ce compte plutôt que le nôtre
     bool terminal = false; // entrée et sorties sur un pseudo-terminal (IXON, sans écho ni
                            // ONLCR) ; entree et sortie sont alors son côté maître
+    std::vector<std::pair<std::string, std::string>> environnement{}; // variables ajoutées
 };
+
+// L'environnement qui précharge la cale des tests (tests/cale.cpp) avec ses réglages.
+std::vector<std::pair<std::string, std::string>>
+avecCale(std::vector<std::pair<std::string, std::string>> reglages);
+
+// Attend que le programme soit arrêté (SIGSTOP) ; faux s'il finit, ou si le délai passe.
+bool attendreArret(const Processus& p);
 
 // Vrai si l'on peut lancer le programme sous un autre compte (root, et setpriv présent).
 bool autresComptesPossibles();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sstream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@ constexpr unsigned GROUPE_MAGASIN = 4300;
 const Compte VENDEUSE_A = {4301, 4301, {GROUPE_MAGASIN}};
 const Compte VENDEUR_B = {4302, 4302, {GROUPE_MAGASIN}};
 const Compte ETRANGER = {4303, 4303, {}};
+const Compte RESPONSABLE = {4304, 4304, {GROUPE_MAGASIN}};
 
 const std::string KIOSQUE_1 = "2\n1\n0\n100\n100\n2\n10\n1\n9\n0\n"; // crédit de 1
 
@@ -151,6 +155,192 @@ TEST_F(Comptes, LeNettoyageNEffaceQueSesTemporaires)
     EXPECT_EQ(listerDossier(donnee),
               (std::vector<std::string>{"articles.txt", "articles.txt.12.0.tmp",
                                         "articles.txt.bak.tmp", "client.txt.tmp"}));
+}
+
+// Les nombres d'un fichier de données, dans l'ordre : ce que le chargement en retient, les
+// blancs ne comptant pas.
+std::vector<std::string> jetons(const std::string& texte)
+{
+    std::istringstream flux(texte);
+    std::vector<std::string> mots;
+    for (std::string mot; flux >> mot;) {
+        mots.push_back(mot);
+    }
+    return mots;
+}
+
+std::string catalogue(int premier, int dernier)
+{
+    std::string texte;
+    for (int r = premier; r <= dernier; ++r) {
+        texte += "\t " + std::to_string(r) + "\t  1.00\t 1.00\t 1.00\n";
+    }
+    return texte;
+}
+
+struct CasEnPlace {
+    const char* nom;
+    std::string avant;
+    std::string entree;
+    std::string apres;
+};
+
+void PrintTo(const CasEnPlace& cas, std::ostream* os)
+{
+    *os << cas.nom;
+}
+
+class EnPlace : public Comptes, public testing::WithParamInterface<CasEnPlace> {
+  protected:
+    // Ce qu'une autre exécution charge à cet instant : la liste du catalogue qu'elle montre.
+    std::string chargeParUneAutre()
+    {
+        Processus autre = lancer(dossier);
+        ecrire(autre, "1\n1\n");
+        EXPECT_TRUE(attendre(autre, "+\nVous choisissez: ", 2)) << autre.recu;
+        std::string liste = autre.recu.substr(autre.recu.find("Prix\n") + 5);
+        tuer(autre);
+        return liste.substr(0, liste.find("\n+"));
+    }
+};
+
+// Une écriture en place (dossier en lecture seule) arrêtée avant chacun de ses appels
+// système, puis tuée : à chaque instant, le fichier se lit comme l'ancien contenu ou comme le
+// nouveau, pour une exécution qui le charge à ce moment comme après.
+TEST_P(EnPlace, UneEcritureEnPlaceNEstJamaisDechiree)
+{
+    const CasEnPlace& cas = GetParam();
+    poser("client.txt", "", 0, 0, fs::perms(0666));
+    fs::permissions(donnee, fs::perms(0555));
+    std::vector<std::string> avant = jetons(cas.avant);
+    std::vector<std::string> apres = jetons(cas.apres);
+    int arrets = 0;
+    for (int n = 1; n < 20 && !HasFailure(); ++n) {
+        fs::permissions(donnee, fs::perms(0755));
+        poser("articles.txt", cas.avant, 0, 0, fs::perms(0666));
+        fs::permissions(donnee, fs::perms(0555));
+        Processus p =
+            lancer(dossier, {.compte = ETRANGER,
+                             .environnement = avecCale({{"MAGASIN_ARRET", std::to_string(n)}})});
+        ecrire(p, cas.entree);
+        if (!attendreArret(p)) {
+            EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+            EXPECT_EQ(lireFichier(donnee / "articles.txt"), cas.apres);
+            break;
+        }
+        ++arrets;
+        std::vector<std::string> lu = jetons(lireFichier(donnee / "articles.txt"));
+        EXPECT_TRUE(lu == avant || lu == apres) << "avant l'appel " << n;
+        std::vector<std::string> charge = jetons(chargeParUneAutre());
+        EXPECT_TRUE(charge == avant || charge == apres) << "chargé avant l'appel " << n;
+        kill(p.pid, SIGKILL);
+        EXPECT_EQ(finir(p), 128 + SIGKILL);
+        lu = jetons(lireFichier(donnee / "articles.txt"));
+        EXPECT_TRUE(lu == avant || lu == apres) << "tué avant l'appel " << n;
+    }
+    EXPECT_GE(arrets, 8); // deux sauvegardes : écriture, fsync, troncature, fsync chacune
+    EXPECT_EQ(listerDossier(donnee), (std::vector<std::string>{"articles.txt", "client.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contenus, EnPlace,
+    testing::Values(
+        CasEnPlace{"PlusCourt", catalogue(10, 12), "1\n6\n10\n9\n", catalogue(11, 12)},
+        CasEnPlace{"PlusLong", catalogue(10, 11), "1\n5\n12\n1\n1\n1\n9\n", catalogue(10, 12)},
+        CasEnPlace{"PlusDeQuatreKio", catalogue(100, 199), "1\n6\n100\n9\n", catalogue(101, 199)}),
+    [](const testing::TestParamInfo<CasEnPlace>& info) { return std::string(info.param.nom); });
+
+// Un dossier sticky (1777), et le registre d'une autre, lisible et modifiable par tous : le
+// renommage le refuserait, la sauvegarde l'écrit en place, qui garde son propriétaire.
+TEST_F(Comptes, DossierStickyFichierDUneAutre)
+{
+    fs::permissions(donnee, fs::perms(01777));
+    poser("articles.txt", "10 1 1 10\n", 0, 0, fs::perms(0644));
+    poser("client.txt", "1 0 0\n", VENDEUSE_A.uid, VENDEUSE_A.gid, fs::perms(0666));
+    ino_t avant = etat(donnee / "client.txt").st_ino;
+    Issue i = seance(ETRANGER, KIOSQUE_1);
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(i.erreurs, "");
+    EXPECT_EQ(lireFichier(donnee / "client.txt"), "1 1.00 0\n");
+    EXPECT_EQ(etat(donnee / "client.txt").st_ino, avant);
+    EXPECT_EQ(etat(donnee / "client.txt").st_uid, VENDEUSE_A.uid);
+}
+
+// Dans le dossier de groupe du magasin, un lien qu'une vendeuse a posé vers un fichier du
+// responsable n'est jamais suivi par la séance du responsable : au chargement c'est un
+// fichier qui ne s'ouvre pas, à la sauvegarde un échec ; rien n'est écrit, créé ni copié
+// à travers lui. Un lien posé par le propriétaire du dossier, ou par celui qui lance, l'est.
+class Liens : public Comptes {
+  protected:
+    void SetUp() override
+    {
+        Comptes::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_EQ(chown(donnee.c_str(), 0, GROUPE_MAGASIN), 0);
+        fs::permissions(donnee, fs::perms(02770));
+        prive = dossier / "prive";
+        fs::create_directory(prive);
+        ASSERT_EQ(chown(prive.c_str(), RESPONSABLE.uid, RESPONSABLE.gid), 0);
+        fs::permissions(prive, fs::perms(0700));
+        ecrireFichier(prive / "secret", "à moi\n");
+        ASSERT_EQ(chown((prive / "secret").c_str(), RESPONSABLE.uid, RESPONSABLE.gid), 0);
+    }
+
+    void planter(const char* nom, const fs::path& cible, const Compte& par)
+    {
+        fs::create_symlink(cible, donnee / nom);
+        ASSERT_EQ(lchown((donnee / nom).c_str(), par.uid, par.gid), 0);
+    }
+
+    fs::path prive;
+};
+
+TEST_F(Liens, UnLienPlanteParUnAutreCompteNEstPasSuivi)
+{
+    planter("articles.txt", prive / "secret", VENDEUSE_A);
+    planter("client.txt", prive / "absent", VENDEUSE_A);
+    Issue i = seance(RESPONSABLE, "1\n8\n5\n9\n");
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, "fopen: Permission denied\nfopen: Permission denied\n"
+                         "\n Problème ouverture ficher\nfopen: Permission denied\n");
+    EXPECT_TRUE(i.sortie.ends_with("Vous choisissez: Au revoir !\n")) << i.sortie;
+    EXPECT_EQ(lireFichier(prive / "secret"), "à moi\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(prive / "absent")));
+    EXPECT_EQ(listerDossier(donnee), (std::vector<std::string>{"articles.txt", "client.txt"}));
+    EXPECT_EQ(listerDossier(prive), std::vector<std::string>{"secret"});
+    EXPECT_TRUE(fs::is_symlink(donnee / "articles.txt"));
+}
+
+TEST_F(Liens, UnLienDuProprietaireDuDossierDeRootOuDeSoiEstSuivi)
+{
+    ASSERT_EQ(chown(donnee.c_str(), VENDEUR_B.uid, GROUPE_MAGASIN), 0);
+    fs::permissions(donnee, fs::perms(02770));
+    fs::path partage = dossier / "partage";
+    fs::create_directory(partage);
+    ASSERT_EQ(chown(partage.c_str(), 0, GROUPE_MAGASIN), 0);
+    fs::permissions(partage, fs::perms(02770));
+    ecrireFichier(partage / "registre", "1 0 0\n");
+    ASSERT_EQ(chown((partage / "registre").c_str(), 0, GROUPE_MAGASIN), 0);
+    fs::permissions(partage / "registre", fs::perms(0660));
+    planter("client.txt", partage / "registre", VENDEUR_B);
+    planter("articles.txt", prive / "catalogue", RESPONSABLE);
+    Issue i = seance(RESPONSABLE, "1\n5\n7\n1\n1\n1\n8\n5\n9\n");
+    EXPECT_EQ(i.statut, 0) << i.erreurs;
+    EXPECT_EQ(i.erreurs, "fopen: No such file or directory\n");
+    EXPECT_EQ(lireFichier(partage / "registre"), "1 0.00 0\n5 0.00 0\n");
+    EXPECT_EQ(lireFichier(prive / "catalogue"), "\t 7\t  1.00\t 1.00\t 1.00\n");
+
+    fs::remove(donnee / "articles.txt");
+    ecrireFichier(partage / "catalogue", "8 1 1 1\n");
+    ASSERT_EQ(chown((partage / "catalogue").c_str(), 0, GROUPE_MAGASIN), 0);
+    fs::permissions(partage / "catalogue", fs::perms(0660));
+    planter("articles.txt", partage / "catalogue", {0, 0, {}});
+    i = seance(RESPONSABLE, "1\n9\n");
+    EXPECT_EQ(i.statut, 0) << i.erreurs;
+    EXPECT_EQ(i.erreurs, "");
+    EXPECT_EQ(lireFichier(partage / "catalogue"), "\t 8\t  1.00\t 1.00\t 1.00\n");
 }
 
 } // namespace

@@ -37,6 +37,7 @@ struct Seance {
     int fois;
     std::string lacher;
     fs::path ou{}; // le dossier du magasin ; vide : celui du test
+    std::vector<std::pair<std::string, std::string>> environnement{};
 };
 
 struct Issue {
@@ -64,7 +65,8 @@ class Partage : public testing::Test {
     {
         std::vector<Processus> processus;
         for (const Seance& s : seances) {
-            processus.push_back(lancer(s.ou.empty() ? dossier : s.ou));
+            processus.push_back(
+                lancer(s.ou.empty() ? dossier : s.ou, {.environnement = s.environnement}));
             EXPECT_TRUE(ecrire(processus.back(), s.avant));
         }
         for (std::size_t i = 0; i < seances.size(); ++i) {
@@ -150,6 +152,50 @@ TEST_F(Partage, DeuxDossiersQuiPartagentUnRegistre)
         EXPECT_EQ(listerDossier(dossier / "partage"), std::vector<std::string>{"client.txt"});
     }
     fs::remove_all(autre);
+}
+
+// Deux machines sur un même partage réseau, huit kiosques chacune. La cale donne à flock sa
+// portée sur un tel partage : le verrou d'un dossier reste sur sa machine, celui d'un fichier
+// va au serveur. Une sauvegarde arrêtée en plein travail sur l'une fait attendre celle de
+// l'autre, et aucun crédit ne se perd.
+TEST_F(Partage, DeuxMachinesPassentChacuneASonTour)
+{
+    poser("articles.txt", CATALOGUE);
+    poser("client.txt", registre({{1, 0}, {2, 0}}));
+    std::vector<std::pair<std::string, std::string>> machines[2];
+    for (int m = 0; m < 2; ++m) {
+        fs::path local = dossier / ("machine-" + std::to_string(m));
+        fs::create_directory(local);
+        machines[m] = avecCale({{"MAGASIN_MACHINE", local.string()}});
+    }
+    auto arretee = machines[0];
+    arretee.emplace_back("MAGASIN_ARRET", "1"); // avant le premier fsync, verrou tenu
+    Processus a = lancer(dossier, {.environnement = arretee});
+    ecrire(a, kiosque(1).avant + "0\n");
+    ASSERT_TRUE(attendreArret(a)) << a.recu;
+    Processus b = lancer(dossier, {.environnement = machines[1]});
+    ecrire(b, kiosque(2).avant + "0\n");
+    EXPECT_TRUE(attendreErreurs(b, "Sauvegarde en attente")) << b.erreursRecues;
+    EXPECT_TRUE(enVie(b));
+    kill(a.pid, SIGCONT);
+    EXPECT_EQ(finir(a), 0);
+    EXPECT_EQ(finir(b), 0);
+    EXPECT_EQ(contenu("client.txt"), registre({{1, 3}, {2, 3}}));
+
+    for (int t = 1; t <= 10 && !HasFailure(); ++t) {
+        std::vector<Seance> seances;
+        for (int k = 0; k < 16; ++k) {
+            Seance s = kiosque(1 + k % 2);
+            s.environnement = machines[k / 8];
+            seances.push_back(s);
+        }
+        for (const Issue& i : tour(seances)) {
+            EXPECT_EQ(i.statut, 0);
+            EXPECT_EQ(i.erreurs, "");
+        }
+        ASSERT_EQ(contenu("client.txt"), registre({{1, 3 + 24.0 * t}, {2, 3 + 24.0 * t}}))
+            << "tour " << t;
+    }
 }
 
 // Le responsable inscrit deux clients pendant que trois kiosques passent en caisse.

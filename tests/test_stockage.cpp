@@ -408,6 +408,51 @@ TEST_F(Stockage, ProprietaireGarde)
     EXPECT_EQ(etat.st_gid, 4322U);
 }
 
+// Ce que la première sauvegarde crée : donnee/, le fichier et le fichier de verrou ont les
+// droits 0777 ou 0666 moins le masque ; dans un dossier setgid où le groupe écrit, le groupe
+// y lit et y écrit en plus, comme dans un dépôt partagé.
+struct CasDroits {
+    const char* nom;
+    mode_t masque;
+    mode_t droitsIci; // du dossier où donnee/ est créé
+    mode_t dossier;
+    mode_t fichier;
+};
+
+void PrintTo(const CasDroits& cas, std::ostream* os)
+{
+    *os << cas.nom;
+}
+
+class DroitsNouveaux : public Stockage, public testing::WithParamInterface<CasDroits> {};
+
+TEST_P(DroitsNouveaux, DossierFichierEtVerrou)
+{
+    const CasDroits& cas = GetParam();
+    fs::remove("donnee");
+    ASSERT_EQ(chmod(".", cas.droitsIci), 0);
+    mode_t ancien = umask(cas.masque);
+    c.nb = 1;
+    int issue = sauverClients();
+    umask(ancien);
+    ASSERT_EQ(issue, 0);
+    struct stat etat {};
+    ASSERT_EQ(stat("donnee", &etat), 0);
+    EXPECT_EQ(etat.st_mode & 07777, cas.dossier) << std::oct << (etat.st_mode & 07777);
+    for (const char* nom : {CHEMIN_CLIENTS, "donnee/.magasin-verrou"}) {
+        ASSERT_EQ(stat(nom, &etat), 0) << nom;
+        EXPECT_EQ(etat.st_mode & 07777, cas.fichier) << nom << " " << std::oct << etat.st_mode;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masques, DroitsNouveaux,
+    testing::Values(CasDroits{"Masque002", 002, 0755, 0775, 0664},
+                    CasDroits{"Masque022", 022, 0755, 0755, 0644},
+                    CasDroits{"SetgidMasque077", 077, 02770, 02770, 0660},
+                    CasDroits{"SetgidSansEcritureDuGroupe", 077, 02750, 02700, 0600}),
+    [](const testing::TestParamInfo<CasDroits>& info) { return std::string(info.param.nom); });
+
 TEST(Recherche, PremiereLigneEgaleParmiLesNbPremieres)
 {
     ColonneEntiers colonne{4, 9, 4, 7};

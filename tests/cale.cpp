@@ -1,0 +1,104 @@
+// Cale préchargée (LD_PRELOAD) dans le programme par certains tests.
+//
+// MAGASIN_MACHINE=DOSSIER : flock comme sur un partage réseau vu d'une machine. Le verrou
+// d'un dossier reste local à la « machine » (il est pris sur un fichier propre à DOSSIER, et
+// deux machines ne s'y rencontrent pas) ; celui d'un fichier ordinaire est partagé, comme un
+// verrou que le client transmet au serveur.
+//
+// MAGASIN_ARRET=N : le processus s'arrête (SIGSTOP) juste avant son N-ième appel à pwrite,
+// fsync ou ftruncate, pour que le test regarde les fichiers, lance une autre exécution ou
+// le tue à cet endroit.
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int NB_DESCRIPTEURS = 1024;
+std::array<int, NB_DESCRIPTEURS> locaux = [] {
+    std::array<int, NB_DESCRIPTEURS> t{};
+    t.fill(-1);
+    return t;
+}();
+int appels = 0;
+
+template <typename F>
+F suivant(const char* nom)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, nom));
+}
+
+void peutEtreArreter()
+{
+    const char* arret = std::getenv("MAGASIN_ARRET");
+    if (arret != nullptr && ++appels == std::atoi(arret)) {
+        raise(SIGSTOP);
+    }
+}
+
+// Le fichier qui porte, sur cette machine seulement, le verrou du dossier fd.
+int verrouLocal(int fd, const struct stat& dossier)
+{
+    if (fd < 0 || fd >= NB_DESCRIPTEURS) {
+        return -1;
+    }
+    if (locaux[fd] < 0) {
+        char nom[4096];
+        std::snprintf(nom, sizeof nom, "%s/verrou-%lu-%lu", std::getenv("MAGASIN_MACHINE"),
+                      static_cast<unsigned long>(dossier.st_dev),
+                      static_cast<unsigned long>(dossier.st_ino));
+        locaux[fd] = open(nom, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    }
+    return locaux[fd];
+}
+
+} // namespace
+
+extern "C" int flock(int fd, int operation)
+{
+    static auto vrai = suivant<int (*)(int, int)>("flock");
+    struct stat etat {};
+    if (std::getenv("MAGASIN_MACHINE") != nullptr && fstat(fd, &etat) == 0 &&
+        S_ISDIR(etat.st_mode)) {
+        return vrai(verrouLocal(fd, etat), operation);
+    }
+    return vrai(fd, operation);
+}
+
+extern "C" int close(int fd)
+{
+    static auto vrai = suivant<int (*)(int)>("close");
+    if (fd >= 0 && fd < NB_DESCRIPTEURS && locaux[fd] >= 0) {
+        vrai(locaux[fd]);
+        locaux[fd] = -1;
+    }
+    return vrai(fd);
+}
+
+extern "C" ssize_t pwrite(int fd, const void* tampon, size_t taille, off_t position)
+{
+    static auto vrai = suivant<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    peutEtreArreter();
+    return vrai(fd, tampon, taille, position);
+}
+
+extern "C" int fsync(int fd)
+{
+    static auto vrai = suivant<int (*)(int)>("fsync");
+    peutEtreArreter();
+    return vrai(fd);
+}
+
+extern "C" int ftruncate(int fd, off_t longueur)
+{
+    static auto vrai = suivant<int (*)(int, off_t)>("ftruncate");
+    peutEtreArreter();
+    return vrai(fd, longueur);
+}
