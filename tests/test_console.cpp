@@ -129,7 +129,7 @@ TEST_P(Options, RepondentSansLancerDeSeance)
     Resultat r =
         executer({.entree = "1\n9\n", .articles = "1 1 1 1\n", .arguments = cas.arguments});
     if (cas.sortie == AIDE) {
-        EXPECT_TRUE(r.sortie.starts_with("Usage : magasin [OPTION]...\n")) << r.sortie;
+        EXPECT_TRUE(r.sortie.starts_with("Utilisation : magasin [OPTION]...\n")) << r.sortie;
     } else {
         EXPECT_EQ(r.sortie, cas.sortie);
     }
@@ -145,34 +145,61 @@ std::string refus(const std::string& raison)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Options,
-    testing::Values(CasOptions{{"--help"}, AIDE, "", 0}, CasOptions{{"-h"}, AIDE, "", 0},
-                    CasOptions{{"--help", "x"}, AIDE, "", 0},
-                    CasOptions{{"--version"}, VERSION, "", 0}, CasOptions{{"-V"}, VERSION, "", 0},
-                    CasOptions{{"--client", "-V"}, VERSION, "", 0},
-                    CasOptions{{"--bogus"}, "", refus("option inconnue : --bogus"), 2},
-                    CasOptions{{"-x"}, "", refus("option inconnue : -x"), 2},
-                    CasOptions{{"--help=1"}, "", refus("option inconnue : --help=1"), 2},
-                    CasOptions{{"x", "--help"}, "", refus("argument inattendu : x"), 2},
-                    CasOptions{{""}, "", refus("argument inattendu : "), 2},
-                    CasOptions{{"--", "x"}, "", refus("argument inattendu : x"), 2},
-                    CasOptions{{"--client", "--responsable"},
-                               "",
-                               refus("--client et --responsable ne vont pas ensemble"),
-                               2},
-                    CasOptions{{"-C"}, "", refus("l'option -C demande un nom de dossier"), 2},
-                    CasOptions{{"--client", "--dossier"},
-                               "",
-                               refus("l'option --dossier demande un nom de dossier"),
-                               2},
-                    CasOptions{{"-C", "absent"},
-                               "",
-                               refus("dossier « absent » inutilisable : No such file or directory"),
-                               2},
-                    CasOptions{
-                        {"--dossier=donnee/articles.txt"},
-                        "",
-                        refus("dossier « donnee/articles.txt » inutilisable : Not a directory"),
-                        2}));
+    testing::Values(
+        CasOptions{{"--help"}, AIDE, "", 0}, CasOptions{{"-h"}, AIDE, "", 0},
+        CasOptions{{"--help", "x"}, AIDE, "", 0}, CasOptions{{"--version"}, VERSION, "", 0},
+        CasOptions{{"-V"}, VERSION, "", 0}, CasOptions{{"--client", "-V"}, VERSION, "", 0},
+        CasOptions{{"--bogus"}, "", refus("option inconnue : --bogus"), 2},
+        CasOptions{{"-x"}, "", refus("option inconnue : -x"), 2},
+        CasOptions{{"--help=1"}, "", refus("option inconnue : --help=1"), 2},
+        CasOptions{{"x", "--help"}, "", refus("argument inattendu : x"), 2},
+        CasOptions{{""}, "", refus("argument inattendu : "), 2},
+        CasOptions{{"--", "x"}, "", refus("argument inattendu : x"), 2},
+        CasOptions{{"-V", "x"}, VERSION, "", 0},
+        CasOptions{
+            {"--client", "--responsable"}, "", refus("--client et --responsable s'excluent"), 2},
+        CasOptions{
+            {"--borne", "--responsable"}, "", refus("--borne et --responsable s'excluent"), 2},
+        CasOptions{
+            {"--responsable", "--borne"}, "", refus("--borne et --responsable s'excluent"), 2},
+        CasOptions{{"--borne", "--inactivite"},
+                   "",
+                   refus("l'option --inactivite demande un nombre de secondes"),
+                   2},
+        CasOptions{{"--borne", "--inactivite=dix"},
+                   "",
+                   refus("durée d'inactivité invalide : « dix » (de 0 à 86400 secondes)"),
+                   2},
+        CasOptions{{"--borne", "--inactivite=-1"},
+                   "",
+                   refus("durée d'inactivité invalide : « -1 » (de 0 à 86400 secondes)"),
+                   2},
+        CasOptions{{"--borne", "--inactivite", "86401"},
+                   "",
+                   refus("durée d'inactivité invalide : « 86401 » (de 0 à 86400 secondes)"),
+                   2},
+        CasOptions{{"--borne", "--inactivite=99999999999999999999"},
+                   "",
+                   refus("durée d'inactivité invalide : « 99999999999999999999 » (de 0 "
+                         "à 86400 secondes)"),
+                   2},
+        CasOptions{{"--inactivite=5", "--client"},
+                   "",
+                   refus("l'option --inactivite ne sert qu'avec --borne"),
+                   2},
+        CasOptions{{"-C"}, "", refus("l'option -C demande un nom de dossier"), 2},
+        CasOptions{{"--client", "--dossier"},
+                   "",
+                   refus("l'option --dossier demande un nom de dossier"),
+                   2},
+        CasOptions{{"-C", "absent"},
+                   "",
+                   refus("dossier « absent » inutilisable : No such file or directory"),
+                   2},
+        CasOptions{{"--dossier=donnee/articles.txt"},
+                   "",
+                   refus("dossier « donnee/articles.txt » inutilisable : Not a directory"),
+                   2}));
 
 // L'aide dit tout ce qu'il faut pour commencer : options, nombres, fins de séance, statuts,
 // et où en lire plus.
@@ -180,9 +207,10 @@ TEST(Options, LAideDitLEssentiel)
 {
     Resultat r = executer({.arguments = {"--help"}});
     for (const char* morceau :
-         {"--client", "--responsable", "-C, --dossier=DOSSIER", "-h, --help", "-V, --version",
-          "un point ou une virgule", "fopen: No such file or directory", "Ctrl-D", "Ctrl-C",
-          "État de sortie :", "  0  ", "  1  ", "  2  ", "Voir magasin(1)"}) {
+         {"--client", "--responsable", "--borne", "--inactivite=N", "-C, --dossier=DOSSIER",
+          "-h, --help", "-V, --version", "un point ou une virgule",
+          "fopen: No such file or directory", "Ctrl-D", "Ctrl-C", "État de sortie :", "  0  ",
+          "  1  ", "  2  ", "Voir magasin(1)"}) {
         EXPECT_NE(r.sortie.find(morceau), std::string::npos) << morceau;
     }
     EXPECT_TRUE(r.sortie.ends_with("Voir magasin(1) (man magasin) pour le détail.\n"));
@@ -200,6 +228,14 @@ TEST(Options, UneInterfaceOuverteToutDeSuite)
 
     r = executer({.entree = "9\n", .articles = "", .clients = "", .arguments = {"--responsable"}});
     EXPECT_EQ(r.sortie, menuResp() + quitterResp());
+    EXPECT_EQ(r.statut, 0);
+
+    r = executer({.entree = "1\n",
+                  .articles = "",
+                  .clients = "2 0 0\n",
+                  .arguments = {"--client", "--client"}});
+    EXPECT_EQ(r.sortie, "Veuillez saisir votre numéro de client : "
+                        "Client non trouvé. Impossible d'utiliser l'application.\n");
     EXPECT_EQ(r.statut, 0);
 }
 

@@ -1,5 +1,6 @@
 // Ouverture de la séance client : le numéro du client, le budget, les limites du véhicule.
 #include "client/client.hpp"
+#include "console/demarrage.hpp"
 #include "console/saisie.hpp"
 
 #include <cstdio>
@@ -45,6 +46,7 @@ int configurer_session_client(std::span<const int> numClients, std::span<const i
         std::printf("Le client est suspendu et ne peut pas utiliser l'application.\n");
         return SESSION_REFUSEE;
     }
+    ouvrirSeance(); // sur une borne, l'inactivité compte désormais
     if (lireBudget(budget) == FIN_ENTREE) {
         return FIN_ENTREE;
     }

@@ -158,6 +158,10 @@ int lireCaractere(Flux& flux)
             return EOF; // ce qui reste dans le tampon de l'entrée n'est plus lu
         }
         viderSortie(); // l'invite doit être visible avant toute attente
+        if (!attendreSaisie()) {
+            flux.fin = true; // séance de borne restée sans saisie : comme la fin de l'entrée
+            return EOF;
+        }
     }
     int c = std::fgetc(flux.fichier);
     if (c == EOF) {

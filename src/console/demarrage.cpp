@@ -7,7 +7,9 @@
 // ce regard et l'attente la finisse aussi ; une sortie bloquée est branchée sur /dev/null de
 // même, et le statut de fin dit alors que la sortie n'a pas pu s'écrire. Un SIGHUP ignoré au
 // lancement (nohup) le reste.
-// SIGINT garde son effet : Ctrl-C quitte aussitôt sans rien écrire.
+// SIGINT garde son effet : Ctrl-C quitte aussitôt sans rien écrire. Une borne, elle, ignore
+// tout ce que le clavier peut envoyer (SIGINT, SIGQUIT, SIGTSTP) et les arrêts d'un
+// processus en arrière-plan (SIGTTIN, SIGTTOU) : seuls SIGTERM et SIGHUP la finissent.
 #include "console/demarrage.hpp"
 #include "console/saisie.hpp"
 
@@ -71,8 +73,13 @@ bool ignoreAuLancement(int numero)
     return sigaction(numero, nullptr, &actuelle) == 0 && actuelle.sa_handler == SIG_IGN;
 }
 
-void preparerSignaux()
+void preparerSignaux(bool borne)
 {
+    if (borne) {
+        for (int numero : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) {
+            poser(numero, SIG_IGN);
+        }
+    }
     poser(SIGPIPE, SIG_IGN);
     poser(SIGXFSZ, SIG_IGN);
     entreeVide = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -85,7 +92,7 @@ void preparerSignaux()
 
 void afficherAide()
 {
-    std::printf("Usage : magasin [OPTION]...\n"
+    std::printf("Utilisation : magasin [OPTION]...\n"
                 "Gestion en console d'un magasin dont les clients emportent leur commande\n"
                 "dans leur véhicule. Sans option, magasin demande l'interface voulue\n"
                 "(responsable ou client), puis travaille sur donnee/articles.txt et\n"
@@ -94,6 +101,10 @@ void afficherAide()
                 "      --client           ouvre tout de suite l'interface client (kiosque) : le\n"
                 "                           menu du responsable n'y est pas accessible\n"
                 "      --responsable      ouvre tout de suite l'interface responsable\n"
+                "      --borne            l'interface client, un client après l'autre, que le\n"
+                "                           clavier ne peut pas quitter (kiosque)\n"
+                "      --inactivite=N     avec --borne, ferme une séance restée N secondes\n"
+                "                           sans saisie (120 par défaut, 0 : jamais)\n"
                 "  -C, --dossier=DOSSIER  travaille dans DOSSIER comme si magasin y était lancé\n"
                 "  -h, --help             affiche cette aide et quitte\n"
                 "  -V, --version          affiche la version et quitte\n"
@@ -125,10 +136,16 @@ void afficherVersion()
 
 enum class Action { Seance, Aide, Version };
 
+constexpr int INACTIVITE_PAR_DEFAUT = 120;
+constexpr int INACTIVITE_MAX = 86400; // une journée
+
 // Ce que demande la ligne de commande.
 struct Demande {
     Action action = Action::Seance;
     int interface = INTERFACE_A_DEMANDER;
+    bool borne = false;
+    int inactivite = INACTIVITE_PAR_DEFAUT;
+    bool inactiviteDonnee = false;
 };
 
 [[gnu::format(printf, 1, 2)]] int refuser(const char* format, ...)
@@ -145,7 +162,8 @@ struct Demande {
 int choisir(Demande& demande, int interface)
 {
     if (demande.interface != INTERFACE_A_DEMANDER && demande.interface != interface) {
-        return refuser("--client et --responsable ne vont pas ensemble");
+        return refuser(demande.borne ? "--borne et --responsable s'excluent"
+                                     : "--client et --responsable s'excluent");
     }
     demande.interface = interface;
     return STATUT_REUSSI;
@@ -169,6 +187,24 @@ bool egal(const char* a, const char* b)
     return std::strcmp(a, b) == 0;
 }
 
+// Un nombre de secondes d'inactivité : des chiffres seuls, de 0 à INACTIVITE_MAX.
+int lireInactivite(const char* texte, Demande& demande)
+{
+    long long valeur = 0;
+    const char* c = texte;
+    while (*c >= '0' && *c <= '9' && valeur <= INACTIVITE_MAX) {
+        valeur = valeur * 10 + (*c - '0');
+        ++c;
+    }
+    if (c == texte || *c != '\0' || valeur > INACTIVITE_MAX) {
+        return refuser("durée d'inactivité invalide : « %s » (de 0 à %d secondes)", texte,
+                       INACTIVITE_MAX);
+    }
+    demande.inactivite = static_cast<int>(valeur);
+    demande.inactiviteDonnee = true;
+    return STATUT_REUSSI;
+}
+
 // Lit les arguments dans l'ordre ; -C s'applique aussitôt, comme pour make. Rend
 // STATUT_REUSSI, ou STATUT_USAGE après avoir dit ce qui ne va pas.
 int lireArguments(int argc, char** argv, Demande& demande)
@@ -186,6 +222,14 @@ int lireArguments(int argc, char** argv, Demande& demande)
         }
         if (egal(a, "--client")) {
             statut = choisir(demande, INTERFACE_CLIENT);
+        } else if (egal(a, "--borne")) {
+            demande.borne = true;
+            statut = choisir(demande, INTERFACE_CLIENT);
+        } else if (egal(a, "--inactivite")) {
+            statut = i + 1 < argc ? lireInactivite(argv[++i], demande)
+                                  : refuser("l'option %s demande un nombre de secondes", a);
+        } else if (commencePar(a, "--inactivite=")) {
+            statut = lireInactivite(a + std::strlen("--inactivite="), demande);
         } else if (egal(a, "--responsable")) {
             statut = choisir(demande, INTERFACE_RESPONSABLE);
         } else if (egal(a, "-C") || egal(a, "--dossier")) {
@@ -207,6 +251,15 @@ int lireArguments(int argc, char** argv, Demande& demande)
     return statut;
 }
 
+// Après toutes les options : ce qui ne va qu'avec une autre.
+int verifierDemande(const Demande& demande)
+{
+    if (demande.inactiviteDonnee && !demande.borne) {
+        return refuser("l'option --inactivite ne sert qu'avec --borne");
+    }
+    return STATUT_REUSSI;
+}
+
 } // namespace
 
 bool finDemandee()
@@ -225,6 +278,9 @@ int demarrer(int argc, char** argv)
     if (lireArguments(argc, argv, demande) != STATUT_REUSSI) {
         return STATUT_USAGE;
     }
+    if (demande.action == Action::Seance && verifierDemande(demande) != STATUT_REUSSI) {
+        return STATUT_USAGE;
+    }
     if (demande.action == Action::Aide) {
         afficherAide();
         return statutApresSortie(STATUT_REUSSI);
@@ -233,7 +289,13 @@ int demarrer(int argc, char** argv)
         afficherVersion();
         return statutApresSortie(STATUT_REUSSI);
     }
-    preparerSignaux();
+    preparerSignaux(demande.borne);
     declarerEntreeTerminal(isatty(STDIN_FILENO) == 1);
+    if (demande.borne) {
+        // Sans tampon, l'attente d'une saisie regarde l'entrée elle-même ; et rien de ce qu'un
+        // client a tapé d'avance n'attend dans un tampon la séance du suivant.
+        std::setvbuf(stdin, nullptr, _IONBF, 0);
+        return statutApresSortie(lancerBorne(demande.inactivite));
+    }
     return lancerMagasin(demande.interface);
 }

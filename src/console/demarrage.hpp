@@ -21,3 +21,13 @@ int statutApresSortie(int statut);
 bool finDemandee();
 // Vrai quand un signal de fin a trouvé une sortie bloquée, et l'a jetée.
 bool sortieJetee();
+
+// La borne : séance client après séance client, jusqu'à un signal de fin ou une entrée
+// finie pour de bon. inactivite : secondes sans saisie qui ferment une séance ouverte
+// (0 : jamais). Rend STATUT_ECHEC si une sauvegarde a échoué pendant l'exécution.
+int lancerBorne(int inactivite);
+// La séance de la borne est ouverte (numéro de client accepté) : l'inactivité compte.
+void ouvrirSeance();
+// Attend qu'une saisie arrive sur l'entrée standard ; faux, après l'avoir dit, quand une
+// séance ouverte de la borne est restée trop longtemps sans saisie. Toujours vrai hors borne.
+bool attendreSaisie();

@@ -23,6 +23,19 @@ void declarerEntreeTerminal(bool terminal)
     entree.terminal = terminal;
 }
 
+void reprendreEntree()
+{
+    std::clearerr(stdin);
+    bool terminal = entree.terminal;
+    entree = ouvrirFlux(stdin, true);
+    entree.terminal = terminal;
+}
+
+bool entreeFinie()
+{
+    return std::feof(stdin) != 0 || std::ferror(stdin) != 0;
+}
+
 void viderLigne()
 {
     int c = lireCaractere(entree);

@@ -11,6 +11,10 @@ enum class Variante { A, B }; // B jette le reste de la ligne après la valeur a
 void rebrancherEntree(std::FILE* fichier);
 // Dit si l'entrée standard est un terminal.
 void declarerEntreeTerminal(bool terminal);
+// Oublie la fin de l'entrée et ce qui restait à relire, pour une nouvelle séance.
+void reprendreEntree();
+// Vrai si l'entrée standard a atteint sa fin (ou une erreur).
+bool entreeFinie();
 
 void viderLigne();
 int lireEntier(int& valeur);
