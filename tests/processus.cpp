@@ -160,7 +160,9 @@ Processus lancerSurTerminal(const fs::path& dossier, const Options& options)
     reglages.c_lflag = ISIG | ICANON;
     reglages.c_cflag = CS8 | CREAD;
     reglages.c_cc[VEOF] = 4;
-    reglages.c_cc[VINTR] = 3;
+    reglages.c_cc[VINTR] = 3;    // Ctrl-C
+    reglages.c_cc[VQUIT] = 0x1c; // Ctrl-\ (barre oblique inverse)
+    reglages.c_cc[VSUSP] = 0x1a; // Ctrl-Z
     reglages.c_cc[VSTART] = 0x11;
     reglages.c_cc[VSTOP] = 0x13;
     Processus p;
@@ -204,6 +206,13 @@ bool attendreArret(const Processus& p)
         usleep(1000);
     }
     return false;
+}
+
+bool estArrete(const Processus& p)
+{
+    std::string etat = lireFichier("/proc/" + std::to_string(p.pid) + "/stat");
+    std::size_t fin = etat.rfind(')');
+    return fin != std::string::npos && fin + 2 < etat.size() && etat[fin + 2] == 'T';
 }
 
 bool autresComptesPossibles()

@@ -67,6 +67,9 @@ bool attendre(Processus& p, const std::string& texte, int fois = 1);
 // Attend que la sortie d'erreur reçue contienne texte ; faux si le délai passe avant.
 bool attendreErreurs(Processus& p, const std::string& texte);
 
+// Vrai si le programme est arrêté (Ctrl-Z, SIGSTOP).
+bool estArrete(const Processus& p);
+
 // Vrai si le programme tourne encore.
 bool enVie(const Processus& p);
 

@@ -1,0 +1,224 @@
+// La borne (--borne) : un client après l'autre dans une même exécution, sur un vrai
+// terminal (le programme en est le meneur de session, pour que Ctrl-C soit le signal du
+// terminal lui-même) et sur des tubes.
+#include "processus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string EFFACER = "\033[H\033[2J\033[3J";
+const std::string NUMERO = "Veuillez saisir votre numéro de client : ";
+const std::string MENU = "+\nVous choisissez: ";
+const std::string QUESTION_CAISSE =
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+const std::string AU_REVOIR = "Au revoir !\n";
+const std::string OUVRIR = "0\n100\n100\n"; // pas de budget, 100 litres, 100 kg
+const std::string ACHAT = "2\n10\n1\n";     // un article à 10 : un crédit de 1
+
+class Borne : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        dossier = nouveauDossier();
+        ecrireFichier(dossier / "donnee" / "articles.txt", "10 1 1 10\n");
+        ecrireFichier(dossier / "donnee" / "client.txt", "1 0 0\n2 0 0\n");
+    }
+    void TearDown() override { fs::remove_all(dossier); }
+
+    std::string registre() { return lireFichier(dossier / "donnee" / "client.txt"); }
+
+    Processus borne(bool terminal, std::vector<std::string> arguments = {"--inactivite=0"})
+    {
+        arguments.insert(arguments.begin(), "--borne");
+        return lancer(dossier, {.arguments = arguments, .terminal = terminal});
+    }
+
+    fs::path dossier;
+};
+
+// Ctrl-C, Ctrl-\ et Ctrl-Z, à la question du numéro comme au milieu d'une séance : la borne
+// continue, la séance aussi, et son crédit est enregistré.
+TEST_F(Borne, LeClavierNePeutPasLaQuitter)
+{
+    Processus p = borne(true);
+    ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
+    for (const char* touche : {"\x03", "\x1c", "\x1a"}) {
+        ecrire(p, touche);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(enVie(p)) << "touche " << static_cast<int>(touche[0]);
+        EXPECT_FALSE(estArrete(p)) << "touche " << static_cast<int>(touche[0]);
+    }
+    ecrire(p, "1\n" + OUVRIR);
+    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
+    for (const char* touche : {"\x03", "\x1c", "\x1a"}) {
+        ecrire(p, touche);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(enVie(p));
+        EXPECT_FALSE(estArrete(p));
+    }
+    ecrire(p, ACHAT + "9\n0\n");
+    ASSERT_TRUE(attendre(p, QUESTION_CAISSE + AU_REVOIR)) << p.recu;
+    EXPECT_EQ(registre(), "1 1.00 0\n2 0.00 0\n");
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0);
+}
+
+// Entre deux clients, sur un terminal : les dernières lignes restent cinq secondes, ce qui a
+// été tapé entre-temps est jeté, puis l'écran et son historique sont effacés.
+TEST_F(Borne, EcranEffaceEtPauseEntreDeuxClients)
+{
+    Processus p = borne(true);
+    ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
+    EXPECT_EQ(p.recu, EFFACER + NUMERO);
+    ecrire(p, "1\n" + OUVRIR + "9\n0\n");
+    ASSERT_TRUE(attendre(p, AU_REVOIR)) << p.recu;
+    auto fin = std::chrono::steady_clock::now();
+    ecrire(p, "2\n"); // tapé d'avance par le client qui s'en va
+    std::size_t avant = p.recu.size();
+    ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
+    EXPECT_GE(std::chrono::steady_clock::now() - fin, 4500ms);
+    EXPECT_EQ(p.recu.substr(avant), EFFACER + NUMERO);
+    std::this_thread::sleep_for(300ms);
+    ecrire(p, "2\n" + OUVRIR);
+    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
+    EXPECT_TRUE(
+        p.recu.ends_with(EFFACER + NUMERO +
+                         "Voulez-vous définir un budget à ne pas dépasser ? (1 pour "
+                         "Oui, 0 pour Non) : "
+                         "Veuillez saisir la taille disponible du véhicule (en litres) : "
+                         "Veuillez saisir la charge maximale autorisée (en kg) : "
+                         "\n+-------------+\n|| Bonjour ! ||\n+-------------+\n\n" +
+                         p.recu.substr(p.recu.rfind("+----------------------------------"
+                                                    "------------------------------+\n||"))))
+        << p.recu;
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0);
+}
+
+// Ctrl-D finit la séance comme aujourd'hui (passage en caisse sans déduction, crédit
+// enregistré) ; le terminal est toujours là, le client suivant vient.
+TEST_F(Borne, CtrlDFinitLaSeancePuisLeClientSuivantVient)
+{
+    Processus p = borne(true);
+    ecrire(p, "1\n" + OUVRIR + ACHAT);
+    ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
+    ecrire(p, "\x04");
+    ASSERT_TRUE(attendre(p, MENU + "\n" + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
+    EXPECT_EQ(registre(), "1 1.00 0\n2 0.00 0\n");
+    ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
+    ecrire(p, "2\n" + OUVRIR);
+    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0);
+}
+
+// Un terminal qui raccroche (SIGHUP, ou lectures en erreur quand SIGHUP est ignoré) : la
+// séance est enregistrée et l'exécution finit, sans tourner à vide. La sortie ne pouvant
+// plus s'écrire, le statut le dit.
+TEST_F(Borne, UnTerminalQuiRaccrocheFinitLExecution)
+{
+    for (bool hupIgnore : {false, true}) {
+        ecrireFichier(dossier / "donnee" / "client.txt", "1 0 0\n2 0 0\n");
+        Processus p = lancer(
+            dossier,
+            {.hupIgnore = hupIgnore, .arguments = {"--borne", "--inactivite=0"}, .terminal = true});
+        ecrire(p, "1\n" + OUVRIR + ACHAT);
+        ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
+        fermerEntree(p);
+        close(p.sortie);
+        p.sortie = -1;
+        auto debut = std::chrono::steady_clock::now();
+        EXPECT_EQ(finir(p, 5s), 1) << hupIgnore;
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, 3s);
+        EXPECT_EQ(registre(), "1 1.00 0\n2 0.00 0\n") << hupIgnore;
+    }
+}
+
+// Une séance ouverte restée sans saisie finit comme à la fin de l'entrée, après l'avoir dit ;
+// la question du numéro, elle, attend sans limite.
+TEST_F(Borne, UneSeanceSansSaisieEstFermee)
+{
+    Processus p = borne(false, {"--inactivite=2"});
+    ecrire(p, "1\n" + OUVRIR + ACHAT);
+    ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
+    auto debut = std::chrono::steady_clock::now();
+    ASSERT_TRUE(attendre(p, MENU + "\nSéance fermée : aucune saisie depuis 2 secondes.\n" +
+                                QUESTION_CAISSE + AU_REVOIR + NUMERO))
+        << p.recu;
+    EXPECT_GE(std::chrono::steady_clock::now() - debut, 1900ms);
+    EXPECT_EQ(registre(), "1 1.00 0\n2 0.00 0\n");
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(p.recu.ends_with(AU_REVOIR + NUMERO));
+    EXPECT_TRUE(enVie(p));
+    EXPECT_EQ(finir(p), 0);
+    EXPECT_TRUE(p.recu.ends_with(AU_REVOIR + NUMERO)) << p.recu;
+}
+
+// SIGTERM finit la séance comme la fin de l'entrée, crédit enregistré, puis l'exécution,
+// tout de suite.
+TEST_F(Borne, SigTermFinitLaSeanceEtLExecution)
+{
+    Processus p = borne(false);
+    ecrire(p, "1\n" + OUVRIR + ACHAT);
+    ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
+    kill(p.pid, SIGTERM);
+    ASSERT_TRUE(attendreFin(p, 3s)) << p.recu;
+    EXPECT_EQ(finir(p), 0);
+    EXPECT_TRUE(p.recu.ends_with(MENU + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
+    EXPECT_EQ(registre(), "1 1.00 0\n2 0.00 0\n");
+}
+
+// Sur des tubes, les séances se suivent aussitôt, sans rien effacer ; à la fin de l'entrée,
+// l'exécution s'arrête.
+TEST_F(Borne, TroisClientsSurUnTube)
+{
+    Processus p = borne(false);
+    std::string client = OUVRIR + ACHAT + "9\n0\n";
+    ecrire(p, "1\n" + client + "2\n" + client + "1\n" + client);
+    EXPECT_EQ(finir(p), 0);
+    EXPECT_EQ(registre(), "1 2.00 0\n2 1.00 0\n");
+    EXPECT_EQ(p.recu.find(EFFACER), std::string::npos);
+    std::size_t seances = 0;
+    for (std::size_t i = p.recu.find(AU_REVOIR + NUMERO); i != std::string::npos;
+         i = p.recu.find(AU_REVOIR + NUMERO, i + 1)) {
+        ++seances;
+    }
+    EXPECT_EQ(seances, 3U);
+    EXPECT_TRUE(p.recu.starts_with(NUMERO));
+    EXPECT_EQ(p.erreursRecues, "");
+}
+
+// Chaque séance charge les fichiers à son début : un client inscrit par le bureau pendant
+// la séance d'un autre est là pour la suivante. Une sauvegarde ratée dans une séance fait
+// finir l'exécution avec le statut 1.
+TEST_F(Borne, LaSeanceSuivanteVoitCeQueLeBureauAInscrit)
+{
+    Processus p = borne(false);
+    ecrire(p, "1\n" + OUVRIR + ACHAT + "9\n");
+    ASSERT_TRUE(attendre(p, QUESTION_CAISSE)) << p.recu;
+    Processus bureau = lancer(dossier);
+    ecrire(bureau, "1\n8\n7\n9\n");
+    EXPECT_EQ(finir(bureau), 0);
+    ecrire(p, "0\n7\n" + OUVRIR + ACHAT + "9\n");
+    ASSERT_TRUE(attendre(p, QUESTION_CAISSE, 2)) << p.recu;
+    fs::remove(dossier / "donnee" / "client.txt");
+    fs::create_directory(dossier / "donnee" / "client.txt");
+    ecrire(p, "0\n");
+    EXPECT_EQ(finir(p), 1);
+    // La sauvegarde ratée, puis le chargement de la séance suivante.
+    EXPECT_EQ(p.erreursRecues, "fopen: Is a directory\nfopen: Is a directory\n");
+    EXPECT_EQ(p.recu.find("Client non trouvé"), std::string::npos) << p.recu;
+}
+
+} // namespace
