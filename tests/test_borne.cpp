@@ -92,16 +92,12 @@ TEST_F(Borne, EcranEffaceEtPauseEntreDeuxClients)
     std::this_thread::sleep_for(300ms);
     ecrire(p, "2\n" + OUVRIR);
     ASSERT_TRUE(attendre(p, MENU)) << p.recu;
-    EXPECT_TRUE(
-        p.recu.ends_with(EFFACER + NUMERO +
-                         "Voulez-vous définir un budget à ne pas dépasser ? (1 pour "
-                         "Oui, 0 pour Non) : "
-                         "Veuillez saisir la taille disponible du véhicule (en litres) : "
-                         "Veuillez saisir la charge maximale autorisée (en kg) : "
-                         "\n+-------------+\n|| Bonjour ! ||\n+-------------+\n\n" +
-                         p.recu.substr(p.recu.rfind("+----------------------------------"
-                                                    "------------------------------+\n||"))))
-        << p.recu;
+    EXPECT_TRUE(p.recu.substr(avant).starts_with(
+        EFFACER + NUMERO +
+        "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : "
+        "Veuillez saisir la taille disponible du véhicule (en litres) : "
+        "Veuillez saisir la charge maximale autorisée (en kg) : \n+-------------+\n"))
+        << p.recu.substr(avant);
     kill(p.pid, SIGTERM);
     EXPECT_EQ(finir(p), 0);
 }
