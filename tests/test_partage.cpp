@@ -487,8 +487,8 @@ TEST_F(Rencontre, UnJournalDebordeGardeLAncienCatalogue)
 }
 
 // Une autre exécution tient le verrou (arrêtée en pleine sauvegarde) : l'attente est dite
-// une fois, un signal de fin ne l'interrompt pas, et la sauvegarde se fait une fois le
-// verrou rendu.
+// une fois, si longue soit-elle, un signal de fin ne l'interrompt pas, et la sauvegarde se fait une
+// fois le verrou rendu.
 TEST_F(Rencontre, LAttenteDuVerrouEstDite)
 {
     poser("client.txt", "");
@@ -501,9 +501,10 @@ TEST_F(Rencontre, LAttenteDuVerrouEstDite)
     ecrire(p, "1\n5\n40\n1\n1\n1\n9\n");
     const std::string attente =
         "Sauvegarde en attente : une autre séance de magasin enregistre dans donnee/...\n";
+    auto debut = std::chrono::steady_clock::now();
     EXPECT_TRUE(attendreErreurs(p, attente)) << p.erreursRecues;
     kill(p.pid, SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_until(debut + std::chrono::seconds(5)); // dit une fois, même long
     EXPECT_TRUE(enVie(p));
     EXPECT_EQ(contenu("articles.txt"), TROIS);
     close(verrou);
@@ -553,6 +554,97 @@ TEST_F(Rencontre, SeuleLaSauvegardeDuRegistreEchoue)
     EXPECT_EQ(i.erreurs, "fopen: Is a directory\n");
     EXPECT_TRUE(i.sortie.ends_with(MENU + FIN_RESP)) << i.sortie;
     fs::remove_all(dossier / "donnee" / "client.txt");
+}
+
+// Une suppression qui n'a rien trouvé ne laisse pas de trace : rejouée plus tard, elle
+// effacerait l'article qu'une autre séance a ajouté sous cette référence. Ici, elle reste en
+// attente (le catalogue est devenu un dossier) pendant que l'autre ajoute l'article 77.
+TEST_F(Rencontre, UneSuppressionRateeNeLaissePasDeTrace)
+{
+    poser("client.txt", "");
+    poser("articles.txt", TROIS);
+    fs::path catalogue = dossier / "donnee" / "articles.txt";
+    Processus p = lancer(dossier);
+    ecrire(p, "1\n");
+    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
+    fs::remove(catalogue);
+    fs::create_directory(catalogue);
+    ecrire(p, "6\n77\n");
+    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
+    fs::remove(catalogue);
+    const std::string avec77 = TROIS + "\t 77\t  7.00\t 7.00\t 7.00\n";
+    poser("articles.txt", avec77);
+    ecrire(p, "5\n40\n1\n1\n1\n9\n");
+    EXPECT_EQ(finir(p), 0);
+    EXPECT_EQ(p.erreursRecues, "\t Article non trouvé.\n");
+    EXPECT_EQ(contenu("articles.txt"), avec77 + "\t 40\t  1.00\t 1.00\t 1.00\n");
+}
+
+// Deux séances qui suppriment le même article : rien n'est perdu, rien n'est dit.
+TEST_F(Rencontre, DeuxSuppressionsDuMemeArticle)
+{
+    poser("client.txt", "");
+    poser("articles.txt", TROIS);
+    Issue i = lacherApres({"1\n", MENU, 1, "6\n10\n9\n"},
+                          [&] { EXPECT_EQ(executer("1\n6\n10\n9\n").statut, 0); });
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(i.erreurs, "");
+    EXPECT_TRUE(i.sortie.ends_with(MENU + FIN_RESP)) << i.sortie;
+    EXPECT_EQ(contenu("articles.txt"), TROIS.substr(TROIS.find("\t 20")));
+}
+
+// Une déduction enregistrée alors qu'un autre changement n'a pas pu entrer (la cagnotte du
+// fichier est devenue trop grande pour recevoir les crédits) est confirmée ; le statut dit
+// le changement perdu.
+TEST_F(Rencontre, UneDeductionEnregistreeEstConfirmeeMemeSiUnCreditNEntrePas)
+{
+    poser("articles.txt", "6 0 0 1e30\n"); // un crédit de 1e29
+    poser("client.txt", registre({{1, 5}}));
+    const std::string maximum = "340282346638528859811704183484516925440.00"; // FLT_MAX
+    Seance deduction = {"2\n1\n0\n100\n100\n2\n6\n1\n9\n1\n", MONTANT, 1, "1\n"};
+    Issue i = lacherApres(deduction, [&] { poser("client.txt", "1 " + maximum + " 0\n"); });
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, "Cagnotte du client 1 trop élevée : les crédits de cette séance n'ont "
+                         "pas pu être enregistrés.\n");
+    EXPECT_TRUE(
+        i.sortie.ends_with(MONTANT + "Le montant a été déduit de votre cagnotte.\nAu revoir !\n"))
+        << i.sortie;
+    EXPECT_EQ(contenu("client.txt"), "1 " + maximum + " 0\n");
+}
+
+// Des cagnottes non finies dans le fichier : une cagnotte chargée infinie n'a pas de
+// changement à porter, la cagnotte du fichier reste ; une cagnotte devenue infinie depuis le
+// chargement le reste, sans un mot.
+TEST_F(Rencontre, CagnottesNonFinies)
+{
+    poser("articles.txt", CATALOGUE);
+    poser("client.txt", "1 inf 0\n");
+    Issue i = lacherApres(kiosque(1), [&] { poser("client.txt", registre({{1, 5}})); });
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(i.erreurs, "");
+    EXPECT_EQ(contenu("client.txt"), registre({{1, 5}}));
+
+    poser("client.txt", registre({{1, 0}}));
+    i = lacherApres(kiosque(1), [&] { poser("client.txt", "1 inf 0\n"); });
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(i.erreurs, "");
+    EXPECT_EQ(contenu("client.txt"), "1 inf 0\n");
+}
+
+// Un client disparu du fichier qui ne peut pas y revenir (le registre est plein) : le
+// statut le dit.
+TEST_F(Rencontre, UnClientDisparuSansPlaceFinitEnEchec)
+{
+    poser("articles.txt", CATALOGUE);
+    poser("client.txt", registre({{1, 0}}));
+    std::vector<std::pair<int, double>> autres;
+    for (int n = 2; n < 2 + 100; ++n) {
+        autres.push_back({n, 0});
+    }
+    Issue i = lacherApres(kiosque(1), [&] { poser("client.txt", registre(autres)); });
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, "Registre plein : le client 1 n'a pas pu être inscrit.\n");
+    EXPECT_EQ(contenu("client.txt"), registre(autres));
 }
 
 } // namespace
