@@ -291,6 +291,16 @@ TEST(Ajout, LigneTropCherePourLaCagnotte)
     EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 0.00 0\n");
 }
 
+// Une cagnotte infinie dans le fichier n'empêche pas d'acheter ; elle le reste.
+TEST(Ajout, UneCagnotteInfinieNeBloquePasLePanier)
+{
+    Resultat r = seance(OUVERTURE_12 + "2\n5\n3\n9\n0\n", "12 inf 0\n");
+    EXPECT_NE(entreMenus(r, 0).find("Cagnotte totale : inf euros\n"), std::string::npos)
+        << r.sortie;
+    EXPECT_EQ(r.fichiers.at("client.txt"), "12 inf 0\n");
+    EXPECT_EQ(r.statut, 0);
+}
+
 TEST(Recapitulatif, PanierVide)
 {
     Resultat r = seance("41\n0\n100\n50\n1\n9\n0\n");

@@ -233,4 +233,67 @@ TEST(Fichiers, LaRaisonDeLEchecSurvitAUneSortieQuiEchoue)
     EXPECT_EQ(r.statut, 1);
 }
 
+// Le passage en caisse, lu en une seule capture : la déduction se fait sur le registre relu
+// avec les crédits de la séance ; elle n'est confirmée que si le registre qui la porte est
+// enregistré ; ses lignes viennent dans l'ordre (la confirmation, la copie .bak, « Au
+// revoir ! »).
+struct CasCaisse {
+    const char* nom;
+    std::string clients;
+    long octets; // taille maximale d'un fichier écrit ; -1 : pas de limite
+    std::string fin;
+    std::string fichier;
+    int statut;
+};
+
+void PrintTo(const CasCaisse& cas, std::ostream* os)
+{
+    *os << cas.nom;
+}
+
+class CaisseEnregistree : public testing::TestWithParam<CasCaisse> {};
+
+TEST_P(CaisseEnregistree, ConfirmeCeQuiEstEnregistreDansLOrdre)
+{
+    const CasCaisse& cas = GetParam();
+    Resultat r = executer({.entree = "2\n1\n0\n100\n100\n2\n10\n1\n9\n1\n1\n",
+                           .articles = "10 1 1 10\n",
+                           .clients = cas.clients,
+                           .limiteFichier = cas.octets,
+                           .fusionner = true});
+    EXPECT_TRUE(r.sortie.ends_with(cas.fin)) << r.sortie;
+    EXPECT_EQ(r.fichiers.at("client.txt"), cas.fichier);
+    EXPECT_EQ(r.statut, cas.statut);
+}
+
+const std::string MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
+const std::string DEDUIT = "Le montant a été déduit de votre cagnotte.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaisseEnregistree,
+    testing::Values(
+        CasCaisse{"AvecLesCreditsDeLaSeance", "1 0 0\n", -1, MONTANT + DEDUIT + "Au revoir !\n",
+                  "1 0.00 0\n", 0},
+        CasCaisse{"RegistreNonEnregistre", "1 5 0\n", 0, MONTANT + ECHEC_CLIENTS + "Au revoir !\n",
+                  "1 5 0\n", 1},
+        CasCaisse{"CopieBakApresLaConfirmation", "1 5 0\nx\n", -1,
+                  MONTANT + DEDUIT +
+                      "Ancien contenu de donnee/client.txt conservé dans donnee/client.txt.bak\n"
+                      "Au revoir !\n",
+                  "1 5.00 0\n", 0}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+// Le compte rendu du registre ne répète pas la copie .bak du catalogue, faite dès le premier
+// changement.
+TEST(Fichiers, LeRapportDuRegistreNeRepetePasCeluiDuCatalogue)
+{
+    Resultat r = executer(
+        {.entree = "1\n5\n2\n1\n1\n1\n8\n5\n9\n", .articles = "1 1 1 1\nx\n", .clients = ""});
+    EXPECT_EQ(r.erreurs, ILLISIBLE_ARTICLES + BAK_ARTICLES);
+    EXPECT_TRUE(r.sortie.ends_with(
+        "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\nAu revoir !\n"));
+    EXPECT_EQ(r.fichiers.at("client.txt"), "5 0.00 0\n");
+    EXPECT_EQ(r.statut, 0);
+}
+
 } // namespace
