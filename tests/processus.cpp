@@ -166,16 +166,26 @@ Processus lancerSurTerminal(const fs::path& dossier, const Options& options)
     reglages.c_cc[VSTART] = 0x11;
     reglages.c_cc[VSTOP] = 0x13;
     Processus p;
+    int tube[2] = {-1, -1};
+    if (options.sortieSurTube && pipe2(tube, O_CLOEXEC) != 0) {
+        return p;
+    }
     int maitre = -1;
     p.pid = forkpty(&maitre, nullptr, &reglages, nullptr);
     if (p.pid == 0) {
+        if (options.sortieSurTube) {
+            dup2(tube[1], STDOUT_FILENO);
+        }
         devenirMagasin(dossier, options);
     }
     if (p.pid > 0) {
         enCours().push_back(p.pid);
         fcntl(maitre, F_SETFD, FD_CLOEXEC);
         p.entree = maitre;
-        p.sortie = fcntl(maitre, F_DUPFD_CLOEXEC, 0);
+        p.sortie = options.sortieSurTube ? tube[0] : fcntl(maitre, F_DUPFD_CLOEXEC, 0);
+    }
+    if (options.sortieSurTube) {
+        close(tube[1]);
     }
     return p;
 }

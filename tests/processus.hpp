@@ -39,6 +39,7 @@ struct Options {
     bool terminal = false; // entrée et sorties sur un pseudo-terminal (IXON, sans écho ni
                            // ONLCR) ; entree et sortie sont alors son côté maître
     std::vector<std::pair<std::string, std::string>> environnement{}; // variables ajoutées
+    bool sortieSurTube = false; // avec terminal : la sortie standard dans un tube à part
 };
 
 // L'environnement qui précharge la cale des tests (tests/cale.cpp) avec ses réglages.

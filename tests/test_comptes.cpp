@@ -119,6 +119,27 @@ TEST_F(Comptes, DossierEnLectureSeuleFichiersEnPlace)
     EXPECT_EQ(listerDossier(donnee), (std::vector<std::string>{"articles.txt", "client.txt"}));
 }
 
+// Dans un dossier en lecture seule, la copie .bak d'un fichier lu en partie s'écrit en place
+// elle aussi, dans le .bak qui est déjà là.
+TEST_F(Comptes, LaCopieBakEnPlace)
+{
+    poser("articles.txt", "1 1 1 1\nillisible\n", 0, 0, fs::perms(0666));
+    poser("articles.txt.bak", "une ancienne copie bien plus longue que la nouvelle\n", 0, 0,
+          fs::perms(0666));
+    poser("client.txt", "", 0, 0, fs::perms(0666));
+    fs::permissions(donnee, fs::perms(0555));
+    ino_t avant = etat(donnee / "articles.txt.bak").st_ino;
+    Issue i = seance(ETRANGER, "1\n9\n");
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(i.erreurs,
+              "Attention : donnee/articles.txt est illisible à partir de l'enregistrement n° 2 ; "
+              "la suite du fichier est ignorée.\n"
+              "Ancien contenu de donnee/articles.txt conservé dans donnee/articles.txt.bak\n");
+    EXPECT_EQ(lireFichier(donnee / "articles.txt.bak"), "1 1 1 1\nillisible\n");
+    EXPECT_EQ(etat(donnee / "articles.txt.bak").st_ino, avant);
+    EXPECT_EQ(lireFichier(donnee / "articles.txt"), "\t 1\t  1.00\t 1.00\t 1.00\n");
+}
+
 // Un fichier que ce compte ne peut pas ouvrir en écriture n'est jamais remplacé, même dans
 // un dossier où il pourrait l'être : la sauvegarde échoue avec le rapport du fichier.
 TEST_F(Comptes, UnFichierProtegeNEstJamaisRemplace)

@@ -234,4 +234,39 @@ TEST_F(Signaux, SigTermSurUneSortiePleine)
     close(p.entree);
 }
 
+// SIGTERM pendant que la sortie d'erreur est un tube plein que personne ne lit : elle est
+// jetée elle aussi, la séance finit d'elle-même et enregistre, avec le statut 1.
+TEST_F(Signaux, SigTermSurUneSortieDErreurPleine)
+{
+    Processus p = lancer(dossier, {.sortiePleine = true});
+    std::string entree = "1\n5\n30\n1\n1\n3\n";
+    for (int i = 0; i < 4000; ++i) {
+        entree += "6\n99\n"; // « Article non trouvé. », chaque fois sur la sortie d'erreur
+    }
+    ASSERT_TRUE(ecrire(p, entree));
+    const std::string ecriture = std::to_string(SYS_write) + " 0x2 ";
+    auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool bloque = false;
+    while (!bloque && std::chrono::steady_clock::now() < limite) {
+        usleep(1000);
+        bloque = lireFichier("/proc/" + std::to_string(p.pid) + "/syscall").starts_with(ecriture);
+    }
+    ASSERT_TRUE(bloque) << "le programme n'attend pas sur sa sortie d'erreur pleine";
+    kill(p.pid, SIGTERM);
+    int etat = 0;
+    pid_t fini = 0;
+    while ((fini = waitpid(p.pid, &etat, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < limite + std::chrono::seconds(5)) {
+        usleep(1000);
+    }
+    ASSERT_EQ(fini, p.pid) << "la séance ne finit pas d'elle-même";
+    EXPECT_TRUE(WIFEXITED(etat));
+    EXPECT_EQ(WEXITSTATUS(etat), 1);
+    EXPECT_EQ(lireFichier(donnee("articles.txt")), CATALOGUE + "\t 30\t  1.00\t 1.00\t 3.00\n");
+    p.pid = -1;
+    close(p.sortie);
+    close(p.erreurs);
+    close(p.entree);
+}
+
 } // namespace

@@ -453,6 +453,61 @@ INSTANTIATE_TEST_SUITE_P(
                     CasDroits{"SetgidSansEcritureDuGroupe", 077, 02750, 02700, 0600}),
     [](const testing::TestParamInfo<CasDroits>& info) { return std::string(info.param.nom); });
 
+// Seuls EACCES et EPERM font écrire en place : un nom trop long pour son temporaire fait
+// échouer la sauvegarde, et le fichier reste tel quel.
+TEST_F(Stockage, UnNomTropLongPourSonTemporaireFaitEchouer)
+{
+    fs::create_directory("ailleurs");
+    std::string cible = "ailleurs/" + std::string(245, 'r');
+    ecrire(cible.c_str(), "1 1 0\n");
+    fs::create_symlink("../" + cible, CHEMIN_CLIENTS);
+    c.nb = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sauverClients(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: File name too long\n");
+    EXPECT_EQ(lire(cible.c_str()), "1 1 0\n");
+}
+
+// Ce qui ressemble à un temporaire du programme sans en être un reste.
+TEST_F(Stockage, UnNomQuiRessembleAUnTemporaireReste)
+{
+    const std::vector<std::string> ressemblants = {
+        "client.txt.4242.tmp",        "client.txt.4242.0.tmpx",  "client.txt.x4242.0.tmp",
+        "client.txt.bak.4242.tmp",    "client.txtx.1.0.tmp",     "client.txt..0.tmp",
+        "client.txt.bak.bak.1.0.tmp", "client.txt.4242.0.0.tmp", "xclient.txt.1.0.tmp",
+        "client.txtx1.0.tmp"};
+    ecrire(CHEMIN_CLIENTS, "1 1.00 0\n");
+    for (const std::string& nom : ressemblants) {
+        ecrire(("donnee/" + nom).c_str(), "9 9.00 9\n");
+    }
+    ecrire("donnee/client.txt.4242.0.tmp", "9 9.00 9\n");
+    c.nb = 0;
+    ASSERT_EQ(sauverClients(), 0);
+    std::vector<std::string> attendus = ressemblants;
+    attendus.emplace_back("client.txt");
+    std::sort(attendus.begin(), attendus.end());
+    EXPECT_EQ(contenuDonnee(), attendus);
+}
+
+// Une chaîne de liens relatifs se suit lien par lien, chacun depuis son propre dossier, au
+// chargement comme à la sauvegarde.
+TEST_F(Stockage, UneChaineDeLiensRelatifs)
+{
+    fs::create_directories("a/sous");
+    ecrire("a/registre", "1 1 0\n");
+    fs::create_symlink("../a/lien", CHEMIN_CLIENTS);
+    fs::create_symlink("sous/lien", "a/lien");
+    fs::create_symlink("../registre", "a/sous/lien");
+    ASSERT_EQ(chargerClients(), 1);
+    c.numClient[1] = 2;
+    c.nb = 2;
+    ASSERT_EQ(sauverClients(1), 0);
+    EXPECT_EQ(lire("a/registre"), "1 1.00 0\n2 0.00 0\n");
+    EXPECT_TRUE(fs::is_symlink(CHEMIN_CLIENTS));
+    EXPECT_TRUE(fs::is_symlink("a/lien"));
+    EXPECT_EQ(contenuDonnee(), std::vector<std::string>{"client.txt"});
+}
+
 TEST(Recherche, PremiereLigneEgaleParmiLesNbPremieres)
 {
     ColonneEntiers colonne{4, 9, 4, 7};

@@ -53,6 +53,18 @@ TEST_F(Terminal, CtrlDFinitLaLigne)
     EXPECT_TRUE(p.recu.ends_with(REF + "\n" + QUESTION_CAISSE + "Au revoir !\n")) << p.recu;
 }
 
+// C'est le terminal de l'entrée standard qui compte pour Ctrl-D : la sortie a beau aller dans
+// un tube, ce qui suit commence sa propre ligne.
+TEST_F(Terminal, CtrlDSuitLeTerminalDeLEntree)
+{
+    Processus p = lancer(dossier, {.terminal = true, .sortieSurTube = true});
+    ASSERT_TRUE(attendre(p, CHOIX)) << p.recu;
+    ecrire(p, CTRL_D);
+    EXPECT_TRUE(attendreFin(p, std::chrono::seconds(5))); // le terminal reste là jusqu'au bout
+    EXPECT_EQ(finir(p), 0);
+    EXPECT_EQ(p.recu, CHOIX + "\n");
+}
+
 // Un kiosque dont l'affichage est arrêté (Ctrl-S) pendant la caisse : sa sauvegarde se fait
 // et rend le verrou avant qu'il n'écrive quoi que ce soit, si bien que les autres kiosques
 // enregistrent sans attendre ; Ctrl-Q le laisse finir.
