@@ -47,10 +47,7 @@ Resultat executer(const Scenario& scenario)
 
 std::string debut(int interface)
 {
-    std::string texte = "Choix de l'interface: \n"
-                        "1. Interface 'responsable': Pour les responsables\n"
-                        "2. Interface 'Client'     : Pour les clients\n"
-                        "Vous choisissez l'interface n°: ";
+    std::string texte = ENTETE_CHOIX + CHOIX_INTERFACE;
     texte += interface == 1 ? "Vous avez choisi l'interface responsable.\n"
                             : "Vous avez choisi l'interface client.\n";
     return texte;
@@ -94,11 +91,6 @@ std::string menuClient()
            "||\t5 : Réinitialiser le panier.\t\t\t\t||\n"
            "||\t9 : Quitter.\t\t\t\t\t\t||\n" +
            bord + "Vous choisissez: ";
-}
-
-std::string quitterResp()
-{
-    return "Sauvegarde des articles effectuée.\nAu revoir !\n";
 }
 
 std::string apresMenu(const std::string& sortie, const std::string& menu, int rang)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "vocabulaire.hpp"
+
 enum class Sortie {
     Tube,   // un tube lu jusqu'au bout
     Pleine, // /dev/full : toute écriture échoue
@@ -43,7 +45,6 @@ Resultat executer(const Scenario& scenario);
 std::string debut(int interface); // choix de l'interface, choix tapé, confirmation
 std::string menuResp();           // le menu du responsable suivi de son invite
 std::string menuClient();         // le menu du client suivi de son invite
-std::string quitterResp();        // les lignes de fin d'une séance responsable réussie
 
 // Ce que la séance affiche après la rang-ième apparition de menu (0 pour la première),
 // jusqu'à la suivante ou jusqu'à la fin.

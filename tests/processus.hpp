@@ -12,6 +12,8 @@
 
 #include <sys/types.h>
 
+#include "vocabulaire.hpp"
+
 struct Processus {
     pid_t pid = -1;
     int entree = -1;    // l'entrée standard du programme

@@ -18,11 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string EFFACER = "\033[H\033[2J\033[3J";
-const std::string NUMERO = "Veuillez saisir votre numéro de client : ";
-const std::string MENU = "+\nVous choisissez: ";
-const std::string QUESTION_CAISSE =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
-const std::string AU_REVOIR = "Au revoir !\n";
 const std::string OUVRIR = "0\n100\n100\n"; // pas de budget, 100 litres, 100 kg
 const std::string ACHAT = "2\n10\n1\n";     // un article à 10 : un crédit de 1
 

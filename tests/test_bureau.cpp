@@ -11,13 +11,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string MENU = "+\nVous choisissez: ";
-const std::string QUESTION_CAISSE =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
 const std::string CATALOGUE = "\t 10\t  1.00\t 2.00\t 10.00\n\t 20\t  3.00\t 4.00\t 20.00\n";
 const std::string REGISTRE = "4 2.10 0\n";
-const std::string FIN = "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n"
-                        "Au revoir !\n";
 
 class Bureau : public testing::Test {
   protected:
@@ -82,7 +77,7 @@ TEST_F(Bureau, ChaqueChangementEstEnregistreAvantLInviteSuivante)
 
     Processus client = kiosque("2\n6\n0\n100\n100\n2\n40\n1\n9\n0\n");
     EXPECT_EQ(finir(client), 0);
-    EXPECT_TRUE(client.recu.ends_with(QUESTION_CAISSE + "Au revoir !\n")) << client.recu;
+    EXPECT_TRUE(client.recu.ends_with(QUESTION_CAISSE + AU_REVOIR)) << client.recu;
     EXPECT_EQ(contenu("client.txt"), REGISTRE + "6 5.00 0\n");
 
     saisir("4\n");
@@ -91,7 +86,7 @@ TEST_F(Bureau, ChaqueChangementEstEnregistreAvantLInviteSuivante)
                                   "\t Fin de la liste !\n");
     ASSERT_TRUE(ecrire(bureau, "9\n"));
     EXPECT_EQ(finir(bureau), 0);
-    EXPECT_TRUE(bureau.recu.ends_with(MENU + FIN)) << bureau.recu;
+    EXPECT_TRUE(bureau.recu.ends_with(MENU + FIN_RESP_INSCRITS)) << bureau.recu;
     EXPECT_EQ(bureau.erreursRecues, "");
     EXPECT_EQ(contenu("articles.txt"), catalogue);
     EXPECT_EQ(contenu("client.txt"), REGISTRE + "6 5.00 0\n");
@@ -187,8 +182,7 @@ TEST_F(Bureau, CeQueLesSauvegardesOntADireLEstEnFinDeSeance)
                                         "Ancien contenu de donnee/articles.txt conservé dans "
                                         "donnee/articles.txt.bak\n"
                                         "fopen: Is a directory\n");
-    EXPECT_TRUE(bureau.recu.ends_with(MENU + "Sauvegarde des articles effectuée.\nAu revoir !\n"))
-        << bureau.recu;
+    EXPECT_TRUE(bureau.recu.ends_with(MENU + FIN_RESP)) << bureau.recu;
     EXPECT_EQ(contenu("articles.txt"), CATALOGUE);
 }
 

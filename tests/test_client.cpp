@@ -14,20 +14,7 @@ const std::string CATALOGUE = "5 2 10 4.5\n"          // 5 : 2 kg, 10 l, 4,50 �
                               "6 1e-30 1e-30 1e30\n"; // 6 : hors de prix
 const std::string REGISTRE = "12 0 0\n40 0 1\n41 3.5 2\n0 12.5 0\n-3 1 0\n";
 
-const std::string NUMERO = "Veuillez saisir votre numéro de client : ";
-const std::string QUESTION_BUDGET =
-    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";
-const std::string INVITE_BUDGET = "Entrez le budget à ne pas dépasser : ";
-const std::string INVITE_VOLUME = "Veuillez saisir la taille disponible du véhicule (en litres) : ";
-const std::string INVITE_CHARGE = "Veuillez saisir la charge maximale autorisée (en kg) : ";
-const std::string LIMITES = QUESTION_BUDGET + INVITE_VOLUME + INVITE_CHARGE;
-const std::string QUESTION_DEDUCTION =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
-const std::string INVITE_MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
-const std::string REF = "Entrez la référence de l'article : ";
-const std::string QTE = "Entrez la quantité : ";
-const std::string AU_REVOIR = "Au revoir !\n";
-const std::string CAISSE = QUESTION_DEDUCTION + AU_REVOIR; // réponse non
+const std::string CAISSE = QUESTION_CAISSE + AU_REVOIR; // réponse non
 
 Resultat seance(const std::string& entree, const std::string& registre = REGISTRE,
                 const std::string& catalogue = CATALOGUE)
@@ -269,7 +256,7 @@ TEST(Ajout, CatalogueVideRameneAuMenu)
 TEST(Ajout, PanierPleinACentLignes)
 {
     std::string entree = OUVERTURE_12;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < CAPACITE_TABLE; ++i) {
         entree += "2\n8\n1\n";
     }
     Resultat r = seance(entree + "2\n3\n8\n9\n0\n");
@@ -348,8 +335,7 @@ TEST(Recapitulatif, DernieresLignesDesTables)
                                 "Volume restant : 40.00 litres\n"
                                 "Charge Actuelle: 1.00 kg\n"
                                 "Charge restante: 49.00 kg\n");
-    EXPECT_TRUE(r.sortie.ends_with(QUESTION_DEDUCTION + INVITE_MONTANT +
-                                   "Le montant a été déduit de votre cagnotte.\n" + AU_REVOIR));
+    EXPECT_TRUE(r.sortie.ends_with(QUESTION_CAISSE + MONTANT + DEDUIT + AU_REVOIR));
     EXPECT_EQ(r.fichiers.at("client.txt"), "12 0.00 0\n41 0.72 2\n");
 }
 
@@ -446,36 +432,37 @@ TEST_P(Caisse, DeductionEtRegistreEcrit)
     const CasCaisse& cas = GetParam();
     Resultat r =
         seance(OUVERTURE_12 + "9\n" + cas.reponses, std::string(cas.registre) + "40 0 1\n");
-    EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + QUESTION_DEDUCTION + cas.sortie + AU_REVOIR);
+    EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + QUESTION_CAISSE + cas.sortie + AU_REVOIR);
     EXPECT_EQ(r.fichiers.at("client.txt"), std::string(cas.fichier) + "40 0.00 1\n");
     EXPECT_EQ(r.erreurs, "");
     EXPECT_EQ(r.statut, 0);
 }
 
-const std::string DEDUIT = INVITE_MONTANT + "Le montant a été déduit de votre cagnotte.\n";
-const std::string INSUFFISANTE =
-    INVITE_MONTANT + "Cagnotte insuffisante. Impossible de déduire la cagnotte.\n";
-const std::string INVALIDE =
-    INVITE_MONTANT + "Montant invalide. Impossible de déduire la cagnotte.\n";
+const std::string MONTANT_DEDUIT = MONTANT + DEDUIT;
+const std::string MONTANT_INSUFFISANT =
+    MONTANT + "Cagnotte insuffisante. Impossible de déduire la cagnotte.\n";
+const std::string MONTANT_INVALIDE =
+    MONTANT + "Montant invalide. Impossible de déduire la cagnotte.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Caisse,
-    testing::Values(CasCaisse{"12 12.5 0\n", "0\n", "", "12 12.50 0\n"},
-                    CasCaisse{"12 12.5 0\n", "2\n1\n", "", "12 12.50 0\n"},
-                    CasCaisse{"12 12.5 0\n", "-1\n1\n", "", "12 12.50 0\n"},
-                    CasCaisse{"12 12.5 0\n", "12abc\n", "", "12 12.50 0\n"},
-                    CasCaisse{"12 12.5 0\n", "abc\n", "", "12 12.50 0\n"},
-                    CasCaisse{"12 12.5 0\n", "", "", "12 12.50 0\n"},
-                    CasCaisse{"12 12.5 0\n", "1\n2.5\n", DEDUIT.c_str(), "12 10.00 0\n"},
-                    CasCaisse{"12 12.5 0\n", "1 12.5\n", DEDUIT.c_str(), "12 0.00 0\n"},
-                    CasCaisse{"12 12.5 0\n", "1\n0\n", DEDUIT.c_str(), "12 12.50 0\n"},
-                    CasCaisse{"12 12.5 0\n", "1\n12.51\n", INSUFFISANTE.c_str(), "12 12.50 0\n"},
-                    CasCaisse{"12 -1 0\n", "1\n0\n", INSUFFISANTE.c_str(), "12 -1.00 0\n"},
-                    CasCaisse{"12 12.5 0\n", "1\n-5\n", INVALIDE.c_str(), "12 12.50 0\n"},
-                    CasCaisse{"12 12.5 0\n", "1\nabc\n", INVALIDE.c_str(), "12 12.50 0\n"},
-                    CasCaisse{"12 12.5 0\n", "1\ninf\n", INVALIDE.c_str(), "12 12.50 0\n"},
-                    CasCaisse{"12 12.5 0\n", "1\n1e999\n", INVALIDE.c_str(), "12 12.50 0\n"},
-                    CasCaisse{"12 12.5 0\n", "1\n", INVALIDE.c_str(), "12 12.50 0\n"}));
+    testing::Values(
+        CasCaisse{"12 12.5 0\n", "0\n", "", "12 12.50 0\n"},
+        CasCaisse{"12 12.5 0\n", "2\n1\n", "", "12 12.50 0\n"},
+        CasCaisse{"12 12.5 0\n", "-1\n1\n", "", "12 12.50 0\n"},
+        CasCaisse{"12 12.5 0\n", "12abc\n", "", "12 12.50 0\n"},
+        CasCaisse{"12 12.5 0\n", "abc\n", "", "12 12.50 0\n"},
+        CasCaisse{"12 12.5 0\n", "", "", "12 12.50 0\n"},
+        CasCaisse{"12 12.5 0\n", "1\n2.5\n", MONTANT_DEDUIT.c_str(), "12 10.00 0\n"},
+        CasCaisse{"12 12.5 0\n", "1 12.5\n", MONTANT_DEDUIT.c_str(), "12 0.00 0\n"},
+        CasCaisse{"12 12.5 0\n", "1\n0\n", MONTANT_DEDUIT.c_str(), "12 12.50 0\n"},
+        CasCaisse{"12 12.5 0\n", "1\n12.51\n", MONTANT_INSUFFISANT.c_str(), "12 12.50 0\n"},
+        CasCaisse{"12 -1 0\n", "1\n0\n", MONTANT_INSUFFISANT.c_str(), "12 -1.00 0\n"},
+        CasCaisse{"12 12.5 0\n", "1\n-5\n", MONTANT_INVALIDE.c_str(), "12 12.50 0\n"},
+        CasCaisse{"12 12.5 0\n", "1\nabc\n", MONTANT_INVALIDE.c_str(), "12 12.50 0\n"},
+        CasCaisse{"12 12.5 0\n", "1\ninf\n", MONTANT_INVALIDE.c_str(), "12 12.50 0\n"},
+        CasCaisse{"12 12.5 0\n", "1\n1e999\n", MONTANT_INVALIDE.c_str(), "12 12.50 0\n"},
+        CasCaisse{"12 12.5 0\n", "1\n", MONTANT_INVALIDE.c_str(), "12 12.50 0\n"}));
 
 // La fin de l'entrée après l'accueil abandonne l'opération en cours et passe en caisse, sa
 // question valant non ; avant, elle termine la séance sans rien écrire ni rien afficher de

@@ -190,15 +190,6 @@ std::vector<std::string> jetons(const std::string& texte)
     return mots;
 }
 
-std::string catalogue(int premier, int dernier)
-{
-    std::string texte;
-    for (int r = premier; r <= dernier; ++r) {
-        texte += "\t " + std::to_string(r) + "\t  1.00\t 1.00\t 1.00\n";
-    }
-    return texte;
-}
-
 struct CasEnPlace {
     const char* nom;
     std::string avant;
@@ -218,7 +209,7 @@ class EnPlace : public Comptes, public testing::WithParamInterface<CasEnPlace> {
     {
         Processus autre = lancer(dossier);
         ecrire(autre, "1\n1\n");
-        EXPECT_TRUE(attendre(autre, "+\nVous choisissez: ", 2)) << autre.recu;
+        EXPECT_TRUE(attendre(autre, MENU, 2)) << autre.recu;
         std::string liste = autre.recu.substr(autre.recu.find("Prix\n") + 5);
         tuer(autre);
         return liste.substr(0, liste.find("\n+"));
@@ -266,9 +257,12 @@ TEST_P(EnPlace, UneEcritureEnPlaceNEstJamaisDechiree)
 INSTANTIATE_TEST_SUITE_P(
     Contenus, EnPlace,
     testing::Values(
-        CasEnPlace{"PlusCourt", catalogue(10, 12), "1\n6\n10\n9\n", catalogue(11, 12)},
-        CasEnPlace{"PlusLong", catalogue(10, 11), "1\n5\n12\n1\n1\n1\n9\n", catalogue(10, 12)},
-        CasEnPlace{"PlusDeQuatreKio", catalogue(100, 199), "1\n6\n100\n9\n", catalogue(101, 199)}),
+        CasEnPlace{"PlusCourt", numerotees(10, 12, "\t ", "\t  1.00\t 1.00\t 1.00\n"),
+                   "1\n6\n10\n9\n", numerotees(11, 12, "\t ", "\t  1.00\t 1.00\t 1.00\n")},
+        CasEnPlace{"PlusLong", numerotees(10, 11, "\t ", "\t  1.00\t 1.00\t 1.00\n"),
+                   "1\n5\n12\n1\n1\n1\n9\n", numerotees(10, 12, "\t ", "\t  1.00\t 1.00\t 1.00\n")},
+        CasEnPlace{"PlusDeQuatreKio", numerotees(100, 199, "\t ", "\t  1.00\t 1.00\t 1.00\n"),
+                   "1\n6\n100\n9\n", numerotees(101, 199, "\t ", "\t  1.00\t 1.00\t 1.00\n")}),
     [](const testing::TestParamInfo<CasEnPlace>& info) { return std::string(info.param.nom); });
 
 // Un dossier sticky (1777), et le registre d'une autre, lisible et modifiable par tous : le

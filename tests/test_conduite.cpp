@@ -51,15 +51,10 @@ class Conduite : public testing::Test {
     Processus p;
 };
 
-const std::string CHOIX = "Vous choisissez l'interface n°: ";
-const std::string MENU = "+\nVous choisissez: ";
-const std::string REF = "Entrez la référence de l'article : ";
-const std::string QTE = "Entrez la quantité : ";
-
 TEST_F(Conduite, SeanceClientComplete)
 {
-    echanger(CHOIX, "2");
-    echanger("Veuillez saisir votre numéro de client : ", "2");
+    echanger(CHOIX_INTERFACE, "2");
+    echanger(NUMERO, "2");
     echanger("(1 pour Oui, 0 pour Non) : ", "1");
     echanger("Entrez le budget à ne pas dépasser : ", "100");
     echanger("Veuillez saisir la taille disponible du véhicule (en litres) : ", "200");
@@ -78,9 +73,8 @@ TEST_F(Conduite, SeanceClientComplete)
     echanger("Entrez la référence de l'article à supprimer : ", "101");
     echanger(MENU, "1");
     echanger(MENU, "9");
-    echanger("Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
-             "1");
-    echanger("Entrez le montant à déduire de votre cagnotte : ", "5");
+    echanger(QUESTION_CAISSE, "1");
+    echanger(MONTANT, "5");
     EXPECT_EQ(terminer("Le montant a été déduit de votre cagnotte.\nAu revoir !\n"), 0);
     EXPECT_NE(p.recu.find("Contenu du panier : 109 \n"), std::string::npos);
     // 12,50 + 1,78 + 2,097 - 5 : 11,377 arrondi à 11,38.
@@ -89,7 +83,7 @@ TEST_F(Conduite, SeanceClientComplete)
 
 TEST_F(Conduite, SeanceResponsableComplete)
 {
-    echanger(CHOIX, "1");
+    echanger(CHOIX_INTERFACE, "1");
     echanger(MENU, "1");
     echanger(MENU, "5");
     echanger("\t Entrez la ref du nouveau produit\n", "200");

@@ -7,10 +7,6 @@
 
 namespace {
 
-const std::string ENTETE = "Choix de l'interface: \n"
-                           "1. Interface 'responsable': Pour les responsables\n"
-                           "2. Interface 'Client'     : Pour les clients\n";
-const std::string INVITE = "Vous choisissez l'interface n°: ";
 const std::string ERREUR = "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ";
 
 struct CasChoix {
@@ -31,9 +27,9 @@ TEST_P(ChoixRefuse, ErreurPuisInviteJusquALaFinDeLEntree)
 {
     Resultat r =
         executer({.entree = GetParam().entree, .articles = "1 1 1 1\n", .clients = "1 1 1\n"});
-    std::string attendu = ENTETE + INVITE;
+    std::string attendu = ENTETE_CHOIX + CHOIX_INTERFACE;
     for (int i = 0; i < GetParam().refus; ++i) {
-        attendu += ERREUR + INVITE;
+        attendu += ERREUR + CHOIX_INTERFACE;
     }
     EXPECT_EQ(r.sortie, attendu);
     EXPECT_EQ(r.erreurs, "");
@@ -53,9 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ChoixRefuse,
 TEST(Choix, UnRefusPuisUnChoixValide)
 {
     Resultat r = executer({.entree = "7\n2\n", .articles = "", .clients = ""});
-    EXPECT_EQ(r.sortie, ENTETE + INVITE + ERREUR + INVITE +
-                            "Vous avez choisi l'interface client.\n"
-                            "Veuillez saisir votre numéro de client : ");
+    EXPECT_EQ(r.sortie, ENTETE_CHOIX + CHOIX_INTERFACE + ERREUR + CHOIX_INTERFACE +
+                            "Vous avez choisi l'interface client.\n" + NUMERO);
     EXPECT_EQ(r.statut, 0);
 }
 
@@ -63,8 +58,8 @@ TEST(Choix, UnRefusPuisUnChoixValide)
 TEST(Choix, LeResteDeLaLigneVaALaLectureSuivante)
 {
     Resultat r = executer({.entree = "2.5\n", .articles = "", .clients = ""});
-    EXPECT_EQ(r.sortie, debut(2) + "Veuillez saisir votre numéro de client : "
-                                   "ERREUR : Veuillez entrer un numéro de client valide : ");
+    EXPECT_EQ(r.sortie,
+              debut(2) + NUMERO + "ERREUR : Veuillez entrer un numéro de client valide : ");
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.fichiers,
               (std::map<std::string, std::string>{{"articles.txt", ""}, {"client.txt", ""}}));
@@ -74,8 +69,7 @@ TEST(Choix, LeResteDeLaLigneVaALaLectureSuivante)
 TEST(Choix, DeuxNombresSurUneLigne)
 {
     Resultat r = executer({.entree = "1 5\n", .articles = "", .clients = ""});
-    EXPECT_EQ(r.sortie,
-              debut(1) + menuResp() + "\t Entrez la ref du nouveau produit\n" + quitterResp());
+    EXPECT_EQ(r.sortie, debut(1) + menuResp() + "\t Entrez la ref du nouveau produit\n" + FIN_RESP);
     EXPECT_EQ(r.statut, 0);
 }
 
@@ -91,7 +85,7 @@ TEST(Flux, LOrdreDuDialogueEstGardeDansUneCaptureCommune)
                             debut(1) +
                             "fopen: No such file or directory\n"
                             "fopen: No such file or directory\n" +
-                            menuResp() + quitterResp());
+                            menuResp() + FIN_RESP);
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.fichiers, (std::map<std::string, std::string>{{"articles.txt", ""}}));
 }
@@ -222,20 +216,18 @@ TEST(Options, UneInterfaceOuverteToutDeSuite)
 {
     Resultat r = executer(
         {.entree = "1\n", .articles = "", .clients = "2 0 0\n", .arguments = {"--client"}});
-    EXPECT_EQ(r.sortie, "Veuillez saisir votre numéro de client : "
-                        "Client non trouvé. Impossible d'utiliser l'application.\n");
+    EXPECT_EQ(r.sortie, NUMERO + "Client non trouvé. Impossible d'utiliser l'application.\n");
     EXPECT_EQ(r.statut, 0);
 
     r = executer({.entree = "9\n", .articles = "", .clients = "", .arguments = {"--responsable"}});
-    EXPECT_EQ(r.sortie, menuResp() + quitterResp());
+    EXPECT_EQ(r.sortie, menuResp() + FIN_RESP);
     EXPECT_EQ(r.statut, 0);
 
     r = executer({.entree = "1\n",
                   .articles = "",
                   .clients = "2 0 0\n",
                   .arguments = {"--client", "--client"}});
-    EXPECT_EQ(r.sortie, "Veuillez saisir votre numéro de client : "
-                        "Client non trouvé. Impossible d'utiliser l'application.\n");
+    EXPECT_EQ(r.sortie, NUMERO + "Client non trouvé. Impossible d'utiliser l'application.\n");
     EXPECT_EQ(r.statut, 0);
 }
 
@@ -288,21 +280,22 @@ TEST_P(Virgule, SeLitCommeUnPointAuClavier)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Virgule,
-    testing::Values(
-        CasVirgule{"AjoutDArticle", "1\n5\n7\n3,5\n,5\n2,25\n9\n", "", "", quitterResp(),
-                   "articles.txt", "\t 7\t  3.50\t 0.50\t 2.25\n"},
-        CasVirgule{"ModificationDArticle", "1\n7\n7\n1,5\n2,5\n3,5\n9\n", "7 1 1 1\n", "",
-                   quitterResp(), "articles.txt", "\t 7\t  1.50\t 2.50\t 3.50\n"},
-        CasVirgule{"LimitesDeLaSession", "2\n1\n1\n12,5\n100,5\n50,25\n2\n5\n1\n1\n9\n0\n",
-                   "5 1 1 20\n", "1 0 0\n",
-                   "Attention : dépassement du budget autorisé de 7.50 euros \n\n", "client.txt",
-                   "1 0.00 0\n"},
-        CasVirgule{"VolumeEtChargeRestants", "2\n1\n0\n100,5\n50,25\n1\n9\n0\n", "", "1 0 0\n",
-                   "Volume restant : 100.50 litres\nCharge Actuelle: 0.00 kg\n"
-                   "Charge restante: 50.25 kg\n",
-                   "client.txt", "1 0.00 0\n"},
-        CasVirgule{"MontantADeduire", "2\n1\n0\n10\n10\n9\n1\n2,5\n", "", "1 12.5 0\n",
-                   "Le montant a été déduit de votre cagnotte.\n", "client.txt", "1 10.00 0\n"}),
+    testing::Values(CasVirgule{"AjoutDArticle", "1\n5\n7\n3,5\n,5\n2,25\n9\n", "", "", FIN_RESP,
+                               "articles.txt", "\t 7\t  3.50\t 0.50\t 2.25\n"},
+                    CasVirgule{"ModificationDArticle", "1\n7\n7\n1,5\n2,5\n3,5\n9\n", "7 1 1 1\n",
+                               "", FIN_RESP, "articles.txt", "\t 7\t  1.50\t 2.50\t 3.50\n"},
+                    CasVirgule{"LimitesDeLaSession",
+                               "2\n1\n1\n12,5\n100,5\n50,25\n2\n5\n1\n1\n9\n0\n", "5 1 1 20\n",
+                               "1 0 0\n",
+                               "Attention : dépassement du budget autorisé de 7.50 euros \n\n",
+                               "client.txt", "1 0.00 0\n"},
+                    CasVirgule{"VolumeEtChargeRestants", "2\n1\n0\n100,5\n50,25\n1\n9\n0\n", "",
+                               "1 0 0\n",
+                               "Volume restant : 100.50 litres\nCharge Actuelle: 0.00 kg\n"
+                               "Charge restante: 50.25 kg\n",
+                               "client.txt", "1 0.00 0\n"},
+                    CasVirgule{"MontantADeduire", "2\n1\n0\n10\n10\n9\n1\n2,5\n", "", "1 12.5 0\n",
+                               DEDUIT, "client.txt", "1 10.00 0\n"}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 // À une invite d'entier, « 2,5 » lit 2 et laisse « ,5 » comme « .5 » serait laissé : la

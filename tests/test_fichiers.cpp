@@ -8,12 +8,6 @@ namespace {
 
 using Fichiers = std::map<std::string, std::string>;
 
-const std::string ILLISIBLE_ARTICLES =
-    "Attention : donnee/articles.txt est illisible à partir de l'enregistrement n° 2 ; la suite "
-    "du fichier est ignorée.\n";
-const std::string BAK_ARTICLES =
-    "Ancien contenu de donnee/articles.txt conservé dans donnee/articles.txt.bak\n";
-
 // Quitter sans rien changer réécrit le catalogue au format du programme.
 TEST(Fichiers, QuitterReecritLeCatalogueAuFormatDuProgramme)
 {
@@ -23,7 +17,7 @@ TEST(Fichiers, QuitterReecritLeCatalogueAuFormatDuProgramme)
                             "\t Liste des articles\n\n\t Ref\t Poids\t Volume\t Prix\n"
                             "\t 7\t  1.50\t  2.00\t  3.00\n\n"
                             "\t 8\t  0.25\t  1.00\t  4.00\n\n" +
-                            menuResp() + quitterResp());
+                            menuResp() + FIN_RESP);
     EXPECT_EQ(r.erreurs, "");
     EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", "\t 7\t  1.50\t 2.00\t 3.00\n"
                                                      "\t 8\t  0.25\t 1.00\t 4.00\n"},
@@ -39,7 +33,7 @@ TEST(Fichiers, CatalogueAbsentUtiliseVidePuisCree)
     EXPECT_EQ(r.erreurs, "fopen: No such file or directory\n");
     EXPECT_EQ(r.sortie, debut(1) + menuResp() +
                             "\t Liste des articles\n\n\t Ref\t Poids\t Volume\t Prix\n" +
-                            menuResp() + quitterResp());
+                            menuResp() + FIN_RESP);
     EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", ""}, {"client.txt", ""}}));
 }
 
@@ -53,43 +47,41 @@ TEST(Fichiers, CatalogueInterrompuEstConserveAvantDEtreRemplace)
     scenario.clients = "";
     scenario.fusionner = true;
     Resultat r = executer(scenario);
-    EXPECT_EQ(r.sortie, debut(1) + ILLISIBLE_ARTICLES + menuResp() + BAK_ARTICLES + quitterResp());
+    EXPECT_EQ(r.sortie, debut(1) + illisible("articles.txt", 2) + menuResp() +
+                            copieBak("articles.txt") + FIN_RESP);
     EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", "\t 1\t  2.00\t 3.00\t 4.00\n"},
                                     {"articles.txt.bak", "1 2 3 4\n5 x 6 7\n"},
                                     {"client.txt", ""}}));
-}
-
-std::string clients(int n)
-{
-    std::string texte;
-    for (int i = 1; i <= n; ++i) {
-        texte += std::to_string(i) + " 0.50 0\n";
-    }
-    return texte;
 }
 
 // Au-delà de cent clients, le 101e n'est pas chargé : il ne peut pas ouvrir de séance,
 // et le fichier reste intact puisque la séance est refusée.
 TEST(Fichiers, RegistrePleinAuChargement)
 {
-    Resultat r = executer({.entree = "2\n101\n", .articles = "", .clients = clients(101)});
+    Resultat r = executer({.entree = "2\n101\n",
+                           .articles = "",
+                           .clients = numerotees(1, CAPACITE_TABLE + 1, "", " 0.50 0\n")});
     EXPECT_EQ(r.erreurs, "Tableau plein");
-    EXPECT_EQ(r.sortie, debut(2) + "Veuillez saisir votre numéro de client : "
-                                   "Client non trouvé. Impossible d'utiliser l'application.\n");
-    EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", ""}, {"client.txt", clients(101)}}));
+    EXPECT_EQ(r.sortie,
+              debut(2) + NUMERO + "Client non trouvé. Impossible d'utiliser l'application.\n");
+    EXPECT_EQ(r.fichiers,
+              (Fichiers{{"articles.txt", ""},
+                        {"client.txt", numerotees(1, CAPACITE_TABLE + 1, "", " 0.50 0\n")}}));
 }
 
 TEST(Fichiers, RegistreInterrompuConserveAuPassageEnCaisse)
 {
-    Resultat r = executer(
-        {.entree = "2\n3\n0\n10\n10\n9\n0\n", .articles = "", .clients = clients(3) + "4 0.5\n"});
+    Resultat r = executer({.entree = "2\n3\n0\n10\n10\n9\n0\n",
+                           .articles = "",
+                           .clients = numerotees(1, 3, "", " 0.50 0\n") + "4 0.5\n"});
     EXPECT_EQ(r.erreurs, "Attention : donnee/client.txt est illisible à partir de "
                          "l'enregistrement n° 4 ; la suite du fichier est ignorée.\n"
                          "Ancien contenu de donnee/client.txt conservé dans "
                          "donnee/client.txt.bak\n");
-    EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", ""},
-                                    {"client.txt", clients(3)},
-                                    {"client.txt.bak", clients(3) + "4 0.5\n"}}));
+    EXPECT_EQ(r.fichiers,
+              (Fichiers{{"articles.txt", ""},
+                        {"client.txt", numerotees(1, 3, "", " 0.50 0\n")},
+                        {"client.txt.bak", numerotees(1, 3, "", " 0.50 0\n") + "4 0.5\n"}}));
     EXPECT_EQ(r.statut, 0);
 }
 
@@ -106,8 +98,8 @@ TEST(Fichiers, SansDossierDeDonnees)
     scenario.sansDossier = true;
     Resultat r = executer(scenario);
     EXPECT_EQ(r.erreurs, SANS_DOSSIER);
-    EXPECT_EQ(r.sortie, debut(2) + "Veuillez saisir votre numéro de client : "
-                                   "Client non trouvé. Impossible d'utiliser l'application.\n");
+    EXPECT_EQ(r.sortie,
+              debut(2) + NUMERO + "Client non trouvé. Impossible d'utiliser l'application.\n");
     EXPECT_TRUE(r.fichiers.empty());
     EXPECT_EQ(r.statut, 0);
 }
@@ -127,27 +119,9 @@ TEST(Fichiers, LaPremiereSauvegardeCreeLeDossier)
     EXPECT_EQ(r.statut, 0);
 }
 
-const std::string NUMERO = "Veuillez saisir votre numéro de client : ";
-const std::string LIMITES =
-    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : "
-    "Veuillez saisir la taille disponible du véhicule (en litres) : "
-    "Veuillez saisir la charge maximale autorisée (en kg) : ";
-const std::string CAISSE =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
-const std::string ECHEC_ARTICLES = "\n Problème ouverture ficher\n";
 const std::string ECHEC_CLIENTS = "fopen: File too large\n";
 const std::string SEANCE_RESP = "1\n9\n";
 const std::string SEANCE_CLIENT = "2\n1\n0\n5\n5\n9\n0\n";
-
-// n lignes « <i><suite> », numérotées à partir de 1.
-std::string lignes(int n, const std::string& suite)
-{
-    std::string texte;
-    for (int i = 1; i <= n; ++i) {
-        texte += std::to_string(i) + suite;
-    }
-    return texte;
-}
 
 // Un fichier lu en partie : un enregistrement, puis 2 000 octets illisibles à garder en .bak.
 const std::string AVEC_RESTE_ARTICLES = "1 1 1 1\n" + std::string(2000, 'y');
@@ -186,34 +160,29 @@ TEST_P(SauvegardeImpossible, LAncienFichierResteIntact)
     EXPECT_EQ(r.statut, 1);
 }
 
-std::string illisible(const char* fichier)
-{
-    return std::string("Attention : donnee/") + fichier +
-           " est illisible à partir de l'enregistrement n° 2 ; la suite du fichier est ignorée.\n";
-}
-
 // Les lignes courtes tiennent dans le tampon d'écriture : rien ne s'écrit avant la fin. Les
 // longues (plus de 4 Kio en tout) le débordent : l'écriture échoue en route. Un reste
 // illisible oblige à une copie .bak, plus grande que la limite.
 INSTANTIATE_TEST_SUITE_P(
     Table, SauvegardeImpossible,
     testing::Values(
-        CasEchec{"CatalogueRienNeSEcrit", SEANCE_RESP, lignes(60, " 1 1 1\n"), "", 0,
-                 debut(1) + menuResp() + ECHEC_ARTICLES + "Au revoir !\n"},
-        CasEchec{"CatalogueCoupeEnRoute", SEANCE_RESP, lignes(100, " 12345678 12345678 12345678\n"),
-                 "", 1000, debut(1) + menuResp() + ECHEC_ARTICLES + "Au revoir !\n"},
+        CasEchec{"CatalogueRienNeSEcrit", SEANCE_RESP, numerotees(1, 60, "", " 1 1 1\n"), "", 0,
+                 debut(1) + menuResp() + ECHEC_ARTICLES + AU_REVOIR},
+        CasEchec{"CatalogueCoupeEnRoute", SEANCE_RESP,
+                 numerotees(1, CAPACITE_TABLE, "", " 12345678 12345678 12345678\n"), "", 1000,
+                 debut(1) + menuResp() + ECHEC_ARTICLES + AU_REVOIR},
         CasEchec{"CatalogueSansCopiePossible", SEANCE_RESP, AVEC_RESTE_ARTICLES, "", 1000,
-                 debut(1) + illisible("articles.txt") + menuResp() + ECHEC_ARTICLES +
-                     "Au revoir !\n"},
-        CasEchec{"RegistreRienNeSEcrit", SEANCE_CLIENT, "", lignes(60, " 1 0\n"), 0,
-                 debut(2) + NUMERO + LIMITES + menuClient() + CAISSE + ECHEC_CLIENTS +
-                     "Au revoir !\n"},
-        CasEchec{"RegistreCoupeEnRoute", SEANCE_CLIENT, "", lignes(100, " 1e30 0\n"), 1000,
-                 debut(2) + NUMERO + LIMITES + menuClient() + CAISSE + ECHEC_CLIENTS +
-                     "Au revoir !\n"},
+                 debut(1) + illisible("articles.txt", 2) + menuResp() + ECHEC_ARTICLES + AU_REVOIR},
+        CasEchec{"RegistreRienNeSEcrit", SEANCE_CLIENT, "", numerotees(1, 60, "", " 1 0\n"), 0,
+                 debut(2) + NUMERO + LIMITES + menuClient() + QUESTION_CAISSE + ECHEC_CLIENTS +
+                     AU_REVOIR},
+        CasEchec{"RegistreCoupeEnRoute", SEANCE_CLIENT, "",
+                 numerotees(1, CAPACITE_TABLE, "", " 1e30 0\n"), 1000,
+                 debut(2) + NUMERO + LIMITES + menuClient() + QUESTION_CAISSE + ECHEC_CLIENTS +
+                     AU_REVOIR},
         CasEchec{"RegistreSansCopiePossible", SEANCE_CLIENT, "", AVEC_RESTE_CLIENTS, 1000,
-                 debut(2) + illisible("client.txt") + NUMERO + LIMITES + menuClient() + CAISSE +
-                     ECHEC_CLIENTS + "Au revoir !\n"}),
+                 debut(2) + illisible("client.txt", 2) + NUMERO + LIMITES + menuClient() +
+                     QUESTION_CAISSE + ECHEC_CLIENTS + AU_REVOIR}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 // Le rapport donne la raison de la sauvegarde, même quand la sortie standard échoue aussi :
@@ -266,21 +235,18 @@ TEST_P(CaisseEnregistree, ConfirmeCeQuiEstEnregistreDansLOrdre)
     EXPECT_EQ(r.statut, cas.statut);
 }
 
-const std::string MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
-const std::string DEDUIT = "Le montant a été déduit de votre cagnotte.\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Table, CaisseEnregistree,
-    testing::Values(
-        CasCaisse{"AvecLesCreditsDeLaSeance", "1 0 0\n", -1, MONTANT + DEDUIT + "Au revoir !\n",
-                  "1 0.00 0\n", 0},
-        CasCaisse{"RegistreNonEnregistre", "1 5 0\n", 0, MONTANT + ECHEC_CLIENTS + "Au revoir !\n",
-                  "1 5 0\n", 1},
-        CasCaisse{"CopieBakApresLaConfirmation", "1 5 0\nx\n", -1,
-                  MONTANT + DEDUIT +
-                      "Ancien contenu de donnee/client.txt conservé dans donnee/client.txt.bak\n"
-                      "Au revoir !\n",
-                  "1 5.00 0\n", 0}),
+    testing::Values(CasCaisse{"AvecLesCreditsDeLaSeance", "1 0 0\n", -1,
+                              MONTANT + DEDUIT + AU_REVOIR, "1 0.00 0\n", 0},
+                    CasCaisse{"RegistreNonEnregistre", "1 5 0\n", 0,
+                              MONTANT + ECHEC_CLIENTS + AU_REVOIR, "1 5 0\n", 1},
+                    CasCaisse{"CopieBakApresLaConfirmation", "1 5 0\nx\n", -1,
+                              MONTANT + DEDUIT +
+                                  "Ancien contenu de donnee/client.txt conservé dans "
+                                  "donnee/client.txt.bak\n" +
+                                  AU_REVOIR,
+                              "1 5.00 0\n", 0}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 // Le compte rendu du registre ne répète pas la copie .bak du catalogue, faite dès le premier
@@ -289,9 +255,8 @@ TEST(Fichiers, LeRapportDuRegistreNeRepetePasCeluiDuCatalogue)
 {
     Resultat r = executer(
         {.entree = "1\n5\n2\n1\n1\n1\n8\n5\n9\n", .articles = "1 1 1 1\nx\n", .clients = ""});
-    EXPECT_EQ(r.erreurs, ILLISIBLE_ARTICLES + BAK_ARTICLES);
-    EXPECT_TRUE(r.sortie.ends_with(
-        "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\nAu revoir !\n"));
+    EXPECT_EQ(r.erreurs, illisible("articles.txt", 2) + copieBak("articles.txt"));
+    EXPECT_TRUE(r.sortie.ends_with(FIN_RESP_INSCRITS));
     EXPECT_EQ(r.fichiers.at("client.txt"), "5 0.00 0\n");
     EXPECT_EQ(r.statut, 0);
 }

@@ -24,11 +24,6 @@ namespace {
 
 constexpr int TOURS = 25;
 
-const std::string MENU = "+\nVous choisissez: ";
-const std::string QUESTION_CAISSE =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
-const std::string MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
-
 // Une exécution du tour : ce qu'elle reçoit d'abord, l'invite où elle attend (et combien de
 // fois elle l'aura vue), puis la réponse qui la lâche.
 struct Seance {
@@ -95,17 +90,6 @@ Seance kiosque(int client)
             QUESTION_CAISSE, 1, "0\n"};
 }
 
-std::string registre(const std::vector<std::pair<int, double>>& lignes)
-{
-    std::string texte;
-    for (auto [numero, cagnotte] : lignes) {
-        char ligne[64];
-        std::snprintf(ligne, sizeof ligne, "%d %.2f 0\n", numero, cagnotte);
-        texte += ligne;
-    }
-    return texte;
-}
-
 const std::string CATALOGUE = "\t 10\t  1.00\t 1.00\t 10.00\n\t 20\t  1.00\t 1.00\t 20.00\n";
 
 TEST_F(Partage, KiosquesSurLeMemeClientEtSurDesClientsDifferents)
@@ -115,7 +99,7 @@ TEST_F(Partage, KiosquesSurLeMemeClientEtSurDesClientsDifferents)
     for (int t = 1; t <= TOURS && !HasFailure(); ++t) {
         for (const Issue& i : tour({kiosque(1), kiosque(1), kiosque(2), kiosque(3)})) {
             EXPECT_EQ(i.statut, 0);
-            EXPECT_TRUE(i.sortie.ends_with(QUESTION_CAISSE + "Au revoir !\n")) << i.sortie;
+            EXPECT_TRUE(i.sortie.ends_with(QUESTION_CAISSE + AU_REVOIR)) << i.sortie;
             EXPECT_EQ(i.erreurs, "");
         }
         ASSERT_EQ(contenu("client.txt"), registre({{1, 6.0 * t}, {2, 3.0 * t}, {3, 3.0 * t}}))
@@ -203,22 +187,20 @@ TEST_F(Partage, InscriptionsPendantLesPassagesEnCaisse)
 {
     poser("articles.txt", CATALOGUE);
     poser("client.txt", registre({{1, 0}, {2, 0}}));
-    std::vector<std::pair<int, double>> attendu = {{1, 0}, {2, 0}};
+    std::vector<Client> attendu = {{1, 0}, {2, 0}};
     for (int t = 1; t <= TOURS && !HasFailure(); ++t) {
         int a = 100 + 2 * t;
         int b = a + 1;
         Seance responsable = {"1\n8\n" + std::to_string(a) + "\n8\n" + std::to_string(b) + "\n",
                               MENU, 3, "9\n"};
         std::vector<Issue> issues = tour({responsable, kiosque(1), kiosque(2), kiosque(1)});
-        EXPECT_TRUE(issues[0].sortie.ends_with(
-            "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\nAu revoir !\n"))
-            << issues[0].sortie;
+        EXPECT_TRUE(issues[0].sortie.ends_with(FIN_RESP_INSCRITS)) << issues[0].sortie;
         for (const Issue& i : issues) {
             EXPECT_EQ(i.statut, 0);
             EXPECT_EQ(i.erreurs, "");
         }
-        attendu[0].second += 6;
-        attendu[1].second += 3;
+        attendu[0].cagnotte += 6;
+        attendu[1].cagnotte += 3;
         attendu.push_back({a, 0});
         attendu.push_back({b, 0});
         ASSERT_EQ(contenu("client.txt"), registre(attendu)) << "tour " << t;
@@ -239,10 +221,8 @@ TEST_F(Partage, UneCagnotteNeSeDepenseQuUneFois)
         for (const Issue& i : tour({depense, depense})) {
             EXPECT_EQ(i.statut, 0);
             EXPECT_EQ(i.erreurs, "");
-            deduites += i.sortie.ends_with("Le montant a été déduit de votre cagnotte.\n"
-                                           "Au revoir !\n");
-            refusees += i.sortie.ends_with(
-                "Cagnotte insuffisante. Impossible de déduire la cagnotte.\nAu revoir !\n");
+            deduites += i.sortie.ends_with(DEDUIT + AU_REVOIR);
+            refusees += i.sortie.ends_with(INSUFFISANTE + AU_REVOIR);
         }
         EXPECT_EQ(deduites, 1) << "tour " << t;
         EXPECT_EQ(refusees, 1) << "tour " << t;
@@ -267,7 +247,7 @@ TEST_F(Partage, ResponsablesQuiSauvegardentEnsemble)
         }
         for (const Issue& i : tour(seances)) {
             EXPECT_EQ(i.statut, 0);
-            EXPECT_TRUE(i.sortie.ends_with("Sauvegarde des articles effectuée.\nAu revoir !\n"));
+            EXPECT_TRUE(i.sortie.ends_with(FIN_RESP));
             EXPECT_EQ(i.erreurs, "");
         }
         std::string final = contenu("articles.txt");
@@ -323,7 +303,7 @@ TEST_F(Rencontre, InscriptionsQuiNeTrouventPasPlace)
     EXPECT_TRUE(i.sortie.ends_with("Sauvegarde des clients effectuée.\nAu revoir !\n"));
     EXPECT_EQ(contenu("client.txt"), registre({{1, 0}, {50, 0}}));
 
-    std::vector<std::pair<int, double>> lignes;
+    std::vector<Client> lignes;
     for (int n = 1; n <= 98; ++n) {
         lignes.push_back({n, 0});
     }
@@ -335,8 +315,7 @@ TEST_F(Rencontre, InscriptionsQuiNeTrouventPasPlace)
     // montre, et la seconde est refusée tout de suite, au menu.
     EXPECT_EQ(i.erreurs, "Tableau plein !"
                          "Registre plein : le client 200 n'a pas pu être inscrit.\n");
-    EXPECT_TRUE(i.sortie.ends_with(MENU + "Sauvegarde des articles effectuée.\nAu revoir !\n"))
-        << i.sortie;
+    EXPECT_TRUE(i.sortie.ends_with(MENU + FIN_RESP)) << i.sortie;
     lignes.push_back({300, 0});
     lignes.push_back({301, 0});
     EXPECT_EQ(contenu("client.txt"), registre(lignes));
@@ -371,14 +350,13 @@ TEST_F(Rencontre, UnFichierDevenuIllisibleNEstPasEcrase)
     });
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs, "\n Problème ouverture ficher\n");
-    EXPECT_TRUE(i.sortie.ends_with(MENU + "Au revoir !\n"));
+    EXPECT_TRUE(i.sortie.ends_with(MENU + AU_REVOIR));
     EXPECT_TRUE(fs::is_directory(dossier / "donnee" / "articles.txt" / "dedans"));
 }
 
 const std::string TROIS = "\t 10\t  1.00\t 1.00\t 10.00\n"
                           "\t 20\t  1.00\t 1.00\t 20.00\n"
                           "\t 30\t  1.00\t 1.00\t 30.00\n";
-const std::string FIN_RESP = "Sauvegarde des articles effectuée.\nAu revoir !\n";
 
 // Un responsable qui n'a fait que regarder ne reprend pas l'article qu'un autre a ajouté.
 TEST_F(Rencontre, UnResponsableQuiARegardeNeReprendRien)
@@ -426,20 +404,17 @@ TEST_F(Rencontre, CeQuiNePeutPlusEtreRejoueEstDit)
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs, "Article 20 supprimé entre-temps par une autre séance : sa "
                          "modification n'est pas enregistrée.\n");
-    EXPECT_TRUE(i.sortie.ends_with(MENU + "Au revoir !\n")) << i.sortie;
+    EXPECT_TRUE(i.sortie.ends_with(MENU + AU_REVOIR)) << i.sortie;
     EXPECT_EQ(contenu("articles.txt"), "\t 10\t  1.00\t 1.00\t 10.00\n"
                                        "\t 30\t  1.00\t 1.00\t 30.00\n"
                                        "\t 50\t  5.00\t 5.00\t 5.00\n");
 
-    std::string cent;
-    for (int r = 1; r <= 100; ++r) {
-        cent += "\t " + std::to_string(r) + "\t  1.00\t 1.00\t 1.00\n";
-    }
+    const std::string cent = numerotees(1, CAPACITE_TABLE, "\t ", "\t  1.00\t 1.00\t 1.00\n");
     poser("articles.txt", TROIS);
     i = lacherApres({"1\n", MENU, 1, "5\n500\n1\n1\n1\n9\n"}, [&] { poser("articles.txt", cent); });
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs, "Catalogue plein : l'article 500 n'a pas pu être ajouté.\n");
-    EXPECT_TRUE(i.sortie.ends_with(MENU + "Au revoir !\n")) << i.sortie;
+    EXPECT_TRUE(i.sortie.ends_with(MENU + AU_REVOIR)) << i.sortie;
     EXPECT_EQ(contenu("articles.txt"), cent);
 }
 
@@ -527,7 +502,7 @@ TEST_F(Rencontre, LaCaisseNAnnonceQueCeQuiEstEnregistre)
     });
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs, "fopen: Is a directory\n");
-    EXPECT_TRUE(i.sortie.ends_with(MONTANT + "Au revoir !\n")) << i.sortie;
+    EXPECT_TRUE(i.sortie.ends_with(MONTANT + AU_REVOIR)) << i.sortie;
     fs::remove_all(dossier / "donnee" / "client.txt");
 
     poser("client.txt", registre({{1, 5}}));
@@ -637,8 +612,8 @@ TEST_F(Rencontre, UnClientDisparuSansPlaceFinitEnEchec)
 {
     poser("articles.txt", CATALOGUE);
     poser("client.txt", registre({{1, 0}}));
-    std::vector<std::pair<int, double>> autres;
-    for (int n = 2; n < 2 + 100; ++n) {
+    std::vector<Client> autres;
+    for (int n = 2; n < 2 + CAPACITE_TABLE; ++n) {
         autres.push_back({n, 0});
     }
     Issue i = lacherApres(kiosque(1), [&] { poser("client.txt", registre(autres)); });

@@ -29,7 +29,7 @@ const std::string MODIFICATION =
     "\t Quel est le nouveau poids à entrer ?\n"
     "\t Quel est le nouveau volume à entrer ?\n"
     "\t Quel est le nouveau prix à entrer ?\n";
-const std::string INTROUVABLE = "\t Article non trouvé.\n";
+const std::string ARTICLE_NON_TROUVE = "\t Article non trouvé.\n";
 
 Resultat seance(const std::string& entree, const std::string& catalogue = CATALOGUE,
                 const std::string& registre = REGISTRE)
@@ -44,15 +44,6 @@ Resultat seance(const std::string& entree, const std::string& catalogue = CATALO
 std::string apresMenu(const Resultat& r, int rang)
 {
     return ::apresMenu(r.sortie, menuResp(), rang);
-}
-
-std::string numerotes(int n, const char* suite)
-{
-    std::string texte;
-    for (int i = 1; i <= n; ++i) {
-        texte += std::to_string(i) + suite;
-    }
-    return texte;
 }
 
 TEST(Menu, ChoixZeroRefuseParLaBoucleLesAutresParLeMenu)
@@ -125,8 +116,7 @@ TEST(Consultation, LeResteDUneReponseVaALaLectureSuivante)
         menuResp().substr(0, menuResp().size() - std::string("Vous choisissez: ").size());
     Resultat r = seance("2\n12abc\n9\n");
     EXPECT_EQ(apresMenu(r, 0), CHERCHER_ARTICLE + ENTETE_ARTICLES + "\t Article introuvable\n");
-    EXPECT_EQ(apresMenu(r, 1), boite + "Veuillez entrer un choix valide : " +
-                                   "Sauvegarde des articles effectuée.\nAu revoir !\n");
+    EXPECT_EQ(apresMenu(r, 1), boite + "Veuillez entrer un choix valide : " + FIN_RESP);
 }
 
 TEST(Catalogue, AjouterUnArticle)
@@ -149,31 +139,24 @@ TEST(Catalogue, AjouterUnArticle)
     EXPECT_EQ(r.fichiers.at("client.txt"), REGISTRE);
 }
 
-// Les articles 1 à 100, de valeurs 1, tels que le programme les écrit.
-std::string centArticlesReecrits()
-{
-    std::string texte;
-    for (int i = 1; i <= 100; ++i) {
-        texte += "\t " + std::to_string(i) + "\t  1.00\t 1.00\t 1.00\n";
-    }
-    return texte;
-}
-
 TEST(Catalogue, CataloguePlein)
 {
-    std::string plein = numerotes(100, " 1 1 1\n");
+    std::string plein = numerotees(1, CAPACITE_TABLE, "", " 1 1 1\n");
     Resultat r = seance("5\n101\n1\n1\n1\n9\n", plein);
     EXPECT_EQ(apresMenu(r, 0), AJOUT);
     EXPECT_EQ(r.erreurs, "Tableau plein !");
-    EXPECT_EQ(r.fichiers.at("articles.txt"), centArticlesReecrits());
+    EXPECT_EQ(r.fichiers.at("articles.txt"),
+              numerotees(1, CAPACITE_TABLE, "\t ", "\t  1.00\t 1.00\t 1.00\n"));
 }
 
 // À 99 articles, le centième entre ; le cent-unième est refusé.
 TEST(Catalogue, LeCentiemeArticleEntre)
 {
-    Resultat r = seance("5\n100\n1\n1\n1\n5\n101\n1\n1\n1\n9\n", numerotes(99, " 1 1 1\n"));
+    Resultat r = seance("5\n100\n1\n1\n1\n5\n101\n1\n1\n1\n9\n",
+                        numerotees(1, CAPACITE_TABLE - 1, "", " 1 1 1\n"));
     EXPECT_EQ(r.erreurs, "Tableau plein !");
-    EXPECT_EQ(r.fichiers.at("articles.txt"), centArticlesReecrits());
+    EXPECT_EQ(r.fichiers.at("articles.txt"),
+              numerotees(1, CAPACITE_TABLE, "\t ", "\t  1.00\t 1.00\t 1.00\n"));
 }
 
 // Sans fichiers de données, les tables partent vides et ce qui est ajouté est enregistré.
@@ -202,7 +185,7 @@ TEST(Catalogue, SupprimerUnArticle)
     EXPECT_EQ(apresMenu(r, 2), SUPPRESSION + "\t Veuillez entrer une référence valide.\n");
     EXPECT_EQ(apresMenu(r, 3), SUPPRESSION);
     EXPECT_EQ(apresMenu(r, 4), LISTE_ARTICLES + "\t 7\t  0.50\t  1.25\t  9.99\n\n");
-    EXPECT_EQ(r.erreurs, INTROUVABLE);
+    EXPECT_EQ(r.erreurs, ARTICLE_NON_TROUVE);
     EXPECT_EQ(r.fichiers.at("articles.txt"), "\t 7\t  0.50\t 1.25\t 9.99\n");
 }
 
@@ -226,7 +209,7 @@ TEST(Catalogue, ModifierUnArticle)
               "\t Quel est le nouveau volume à entrer ?\n"
               "\t Quel est le nouveau prix à entrer ?\n"
               "\t Veuillez entrer un prix correct !\n");
-    EXPECT_EQ(r.erreurs, INTROUVABLE);
+    EXPECT_EQ(r.erreurs, ARTICLE_NON_TROUVE);
     EXPECT_EQ(r.fichiers.at("articles.txt"), "\t 4\t  2.50\t 3.50\t 4.50\n"
                                              "\t 7\t  0.50\t 1.25\t 9.99\n"
                                              "\t 4\t  8.00\t 8.00\t 8.00\n");
@@ -244,8 +227,8 @@ TEST(Inscription, NouveauClient)
                                    "\t 55\t\t 0.00\t\t 0\n\n"
                                    "\t Fin de la liste !\n");
     EXPECT_EQ(apresMenu(r, 2), "Sauvegarde des articles effectuée.\n"
-                               "Sauvegarde des clients effectuée.\n"
-                               "Au revoir !\n");
+                               "Sauvegarde des clients effectuée.\n" +
+                                   AU_REVOIR);
     EXPECT_EQ(r.fichiers.at("client.txt"), "12 3.50 0\n40 0.00 1\n55 0.00 0\n");
 }
 
@@ -256,7 +239,7 @@ TEST(Inscription, NumeroDejaInscritEtRegistrePlein)
     EXPECT_EQ(r.sortie.find("Sauvegarde des clients"), std::string::npos);
     EXPECT_EQ(r.fichiers.at("client.txt"), REGISTRE);
 
-    std::string plein = numerotes(100, " 0 0\n");
+    std::string plein = numerotees(1, CAPACITE_TABLE, "", " 0 0\n");
     r = seance("8\n100\n8\n101\n9\n", CATALOGUE, plein);
     EXPECT_EQ(r.erreurs, "\t Client déjà existant.\nTableau plein !");
     EXPECT_EQ(r.fichiers.at("client.txt"), plein);
@@ -265,13 +248,10 @@ TEST(Inscription, NumeroDejaInscritEtRegistrePlein)
 // À 99 clients, le centième s'inscrit ; le cent-unième est refusé.
 TEST(Inscription, LeCentiemeClientSInscrit)
 {
-    Resultat r = seance("8\n100\n8\n101\n9\n", CATALOGUE, numerotes(99, " 0 0\n"));
+    Resultat r =
+        seance("8\n100\n8\n101\n9\n", CATALOGUE, numerotees(1, CAPACITE_TABLE - 1, "", " 0 0\n"));
     EXPECT_EQ(r.erreurs, "Tableau plein !");
-    std::string reecrit;
-    for (int i = 1; i <= 100; ++i) {
-        reecrit += std::to_string(i) + " 0.00 0\n";
-    }
-    EXPECT_EQ(r.fichiers.at("client.txt"), reecrit);
+    EXPECT_EQ(r.fichiers.at("client.txt"), numerotees(1, CAPACITE_TABLE, "", " 0.00 0\n"));
 }
 
 // Le client inscrit par le responsable peut ouvrir une séance client ensuite.
@@ -284,7 +264,7 @@ TEST(Inscription, LeClientInscritPeutFaireSesCourses)
     client.clients = r.fichiers.at("client.txt");
     Resultat suite = executer(client);
     EXPECT_EQ(suite.sortie.find("Client non trouvé"), std::string::npos) << suite.sortie;
-    EXPECT_TRUE(suite.sortie.ends_with("Au revoir !\n"));
+    EXPECT_TRUE(suite.sortie.ends_with(AU_REVOIR));
     EXPECT_EQ(suite.fichiers.at("client.txt"), "12 3.50 0\n40 0.00 1\n77 0.00 0\n");
 }
 
@@ -297,7 +277,7 @@ TEST(Inscription, LesDeuxSauvegardesEchouent)
     scenario.limiteFichier = 0;
     Resultat r = executer(scenario);
     EXPECT_EQ(r.erreurs, "\n Problème ouverture ficher\nfopen: File too large\n");
-    EXPECT_TRUE(r.sortie.ends_with(menuResp() + "Au revoir !\n"));
+    EXPECT_TRUE(r.sortie.ends_with(menuResp() + AU_REVOIR));
     EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", CATALOGUE}, {"client.txt", REGISTRE}}));
     EXPECT_EQ(r.statut, 1);
 }
@@ -312,7 +292,7 @@ TEST(FinDeLEntree, OperationAbandonneePuisSortie)
           std::pair{"2\n", CHERCHER_ARTICLE}, std::pair{"3\n", CHERCHER_CLIENT},
           std::pair{"", std::string()}}) {
         Resultat r = seance(entree);
-        EXPECT_EQ(r.sortie, debut(1) + menuResp() + invites + quitterResp()) << entree;
+        EXPECT_EQ(r.sortie, debut(1) + menuResp() + invites + FIN_RESP) << entree;
         EXPECT_EQ(r.erreurs, "");
         EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", CATALOGUE}, {"client.txt", REGISTRE}}))
             << entree;

@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string MENU = "+\nVous choisissez: ";
-const std::string QUESTION_CAISSE =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
 const std::string CATALOGUE = "\t 10\t  1.00\t 1.00\t 10.00\n";
 const std::string REGISTRE = "1 0.00 0\n";
 
@@ -59,7 +56,7 @@ TEST_P(SignalDeFin, LaSeanceClientEstEnregistree)
     ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
     kill(p.pid, GetParam().signal);
     EXPECT_EQ(finir(p), 0);
-    EXPECT_TRUE(p.recu.ends_with(MENU + QUESTION_CAISSE + "Au revoir !\n")) << p.recu;
+    EXPECT_TRUE(p.recu.ends_with(MENU + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
     EXPECT_EQ(p.erreursRecues, "");
     EXPECT_EQ(lireFichier(donnee("client.txt")), "1 1.00 0\n");
 }
@@ -73,7 +70,7 @@ TEST_P(SignalDeFin, LaSeanceResponsableEstEnregistree)
     ASSERT_TRUE(attendre(p, "\t Quel est le nouveau poids à entrer ?\n")) << p.recu;
     kill(p.pid, GetParam().signal);
     EXPECT_EQ(finir(p), 0);
-    EXPECT_TRUE(p.recu.ends_with("Sauvegarde des articles effectuée.\nAu revoir !\n"));
+    EXPECT_TRUE(p.recu.ends_with(FIN_RESP));
     EXPECT_EQ(lireFichier(donnee("articles.txt")), CATALOGUE + "\t 30\t  1.00\t 1.00\t 3.00\n");
 }
 
@@ -142,12 +139,8 @@ TEST_F(Signaux, SortieFermeeLaSauvegardeSeFaitQuandMeme)
 // nouveau, jamais un mélange ; la sauvegarde suivante ne laisse aucun temporaire.
 TEST_F(Signaux, KillMoinsNeufPendantLaSauvegarde)
 {
-    std::string ancien;
-    std::string nouveau;
-    for (int i = 1; i <= 100; ++i) {
-        ancien += std::to_string(i) + " 1.5 2.5 3.5\n";
-        nouveau += "\t " + std::to_string(i) + "\t  1.50\t 2.50\t 3.50\n";
-    }
+    const std::string ancien = numerotees(1, CAPACITE_TABLE, "", " 1.5 2.5 3.5\n");
+    const std::string nouveau = numerotees(1, CAPACITE_TABLE, "\t ", "\t  1.50\t 2.50\t 3.50\n");
     std::mt19937 hasard(7);
     int coupes = 0;
     for (int essai = 0; essai < 60; ++essai) {
@@ -179,7 +172,7 @@ TEST_F(Signaux, UneFileFifoNeBloqueRien)
     ecrire(p, "1\n9\n");
     EXPECT_EQ(finir(p, std::chrono::seconds(3)), 1); // un programme bloqué est tué
     EXPECT_EQ(p.erreursRecues, "fopen: Invalid argument\n\n Problème ouverture ficher\n");
-    EXPECT_TRUE(p.recu.ends_with(MENU + "Au revoir !\n"));
+    EXPECT_TRUE(p.recu.ends_with(MENU + AU_REVOIR));
     EXPECT_TRUE(fs::is_fifo(donnee("articles.txt")));
 }
 

@@ -49,7 +49,10 @@ class Stockage : public testing::Test {
     }
     static std::vector<std::string> contenuDonnee() { return listerDossier("donnee"); }
 
-    int chargerArticles() { return chargementArticles(a.ref, a.poids, a.volume, a.prix, 100); }
+    int chargerArticles()
+    {
+        return chargementArticles(a.ref, a.poids, a.volume, a.prix, CAPACITE_TABLE);
+    }
     // Une sauvegarde entière, sans modification notée : le fichier tel qu'il est, ou la
     // table a s'il n'existe pas. Le compte rendu part sur la sortie d'erreur.
     int sauverArticles()
@@ -60,7 +63,10 @@ class Stockage : public testing::Test {
         rapporterEcriture(compteRendu);
         return issue;
     }
-    int chargerClients() { return charger_clients(c.numClient, c.cagnotte, c.etat, 100); }
+    int chargerClients()
+    {
+        return charger_clients(c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE);
+    }
     // Les lignes de c au-delà de nbCharges sont inscrites dans le registre relu.
     int sauverClients(int nbCharges = 0)
     {
@@ -178,15 +184,6 @@ void PrintTo(const CasChargement& cas, std::ostream* os)
     *os << testing::PrintToString(cas.contenu);
 }
 
-std::string enregistrements(int n)
-{
-    std::string texte;
-    for (int i = 1; i <= n; ++i) {
-        texte += std::to_string(i) + " 1 2 3\n";
-    }
-    return texte;
-}
-
 class ChargementInterrompu : public Stockage, public testing::WithParamInterface<CasChargement> {};
 
 // Un fichier lu en partie est conservé en .bak à la sauvegarde suivante, une seule fois.
@@ -195,7 +192,7 @@ TEST_P(ChargementInterrompu, AvertitPuisConserveLAncienFichier)
     const CasChargement& cas = GetParam();
     std::string contenu = cas.contenu;
     if (contenu.starts_with("<100>")) {
-        contenu = enregistrements(100) + contenu.substr(5);
+        contenu = numerotees(1, CAPACITE_TABLE, "", " 1 2 3\n") + contenu.substr(5);
     }
     ecrire(CHEMIN_ARTICLES, contenu);
     testing::internal::CaptureStderr();
@@ -255,7 +252,7 @@ TEST_F(Stockage, InfiniEtIndetermineSontDesNombres)
 
 TEST_F(Stockage, CentEnregistrementsSeChargentSansMessageNiCopie)
 {
-    ecrire(CHEMIN_ARTICLES, enregistrements(100) + "\n  \n");
+    ecrire(CHEMIN_ARTICLES, numerotees(1, CAPACITE_TABLE, "", " 1 2 3\n") + "\n  \n");
     testing::internal::CaptureStderr();
     a.nb = chargerArticles();
     EXPECT_EQ(a.nb, 100);
@@ -568,7 +565,7 @@ TEST_F(Stockage, TemporairesDeLaCibleEtDuBakEtNomsOccupes)
 // La copie .bak d'un fichier de plus de 4 Kio est entière, et garde ses droits.
 TEST_F(Stockage, LaCopieEstEntiereEtGardeSesDroits)
 {
-    std::string contenu = enregistrements(100) + std::string(10000, 'z');
+    std::string contenu = numerotees(1, CAPACITE_TABLE, "", " 1 2 3\n") + std::string(10000, 'z');
     ecrire(CHEMIN_ARTICLES, contenu);
     fs::permissions(CHEMIN_ARTICLES, fs::perms::owner_read | fs::perms::owner_write);
     testing::internal::CaptureStderr();

@@ -11,14 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string CHOIX = "Choix de l'interface: \n"
-                          "1. Interface 'responsable': Pour les responsables\n"
-                          "2. Interface 'Client'     : Pour les clients\n"
-                          "Vous choisissez l'interface n°: ";
-const std::string REF = "Entrez la référence de l'article : ";
-const std::string QUESTION_CAISSE =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
-const std::string MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
+const std::string CHOIX = ENTETE_CHOIX + CHOIX_INTERFACE;
 const std::string CTRL_D = "\x04";
 
 class Terminal : public testing::Test {
@@ -50,7 +43,7 @@ TEST_F(Terminal, CtrlDFinitLaLigne)
     ASSERT_TRUE(attendre(p, REF)) << p.recu;
     ecrire(p, CTRL_D);
     EXPECT_EQ(finir(p), 0);
-    EXPECT_TRUE(p.recu.ends_with(REF + "\n" + QUESTION_CAISSE + "Au revoir !\n")) << p.recu;
+    EXPECT_TRUE(p.recu.ends_with(REF + "\n" + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
 }
 
 // C'est le terminal de l'entrée standard qui compte pour Ctrl-D : la sortie a beau aller dans

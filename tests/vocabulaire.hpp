@@ -1,0 +1,68 @@
+// Le vocabulaire commun des tests : les textes du programme, et les lignes de ses fichiers et
+// de ses listes construites comme il les écrit.
+#pragma once
+
+#include "store/store.hpp"
+
+#include <string>
+#include <vector>
+
+// Les invites et les lignes du dialogue.
+inline const std::string MENU = "+\nVous choisissez: "; // la fin d'un menu et son invite
+inline const std::string ENTETE_CHOIX = "Choix de l'interface: \n"
+                                        "1. Interface 'responsable': Pour les responsables\n"
+                                        "2. Interface 'Client'     : Pour les clients\n";
+inline const std::string CHOIX_INTERFACE = "Vous choisissez l'interface n°: ";
+inline const std::string NUMERO = "Veuillez saisir votre numéro de client : ";
+inline const std::string QUESTION_BUDGET =
+    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";
+inline const std::string INVITE_BUDGET = "Entrez le budget à ne pas dépasser : ";
+inline const std::string INVITE_VOLUME =
+    "Veuillez saisir la taille disponible du véhicule (en litres) : ";
+inline const std::string INVITE_CHARGE = "Veuillez saisir la charge maximale autorisée (en kg) : ";
+inline const std::string LIMITES = QUESTION_BUDGET + INVITE_VOLUME + INVITE_CHARGE;
+inline const std::string REF = "Entrez la référence de l'article : ";
+inline const std::string QTE = "Entrez la quantité : ";
+inline const std::string QUESTION_CAISSE =
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+inline const std::string MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
+inline const std::string DEDUIT = "Le montant a été déduit de votre cagnotte.\n";
+inline const std::string INSUFFISANTE =
+    "Cagnotte insuffisante. Impossible de déduire la cagnotte.\n";
+inline const std::string AU_REVOIR = "Au revoir !\n";
+inline const std::string FIN_RESP = "Sauvegarde des articles effectuée.\n" + AU_REVOIR;
+inline const std::string FIN_RESP_INSCRITS =
+    "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n" + AU_REVOIR;
+inline const std::string ECHEC_ARTICLES = "\n Problème ouverture ficher\n";
+inline const std::string ATTENTE_VERROU =
+    "Sauvegarde en attente : une autre séance de magasin enregistre dans donnee/...\n";
+
+// « Ancien contenu de donnee/<fichier> conservé dans donnee/<fichier>.bak ».
+std::string copieBak(const std::string& fichier);
+// L'avertissement d'un fichier illisible à partir de l'enregistrement n.
+std::string illisible(const std::string& fichier, int n);
+
+// Une ligne du catalogue ou du registre.
+struct Article {
+    int ref;
+    double poids;
+    double volume;
+    double prix;
+};
+
+struct Client {
+    int numero;
+    double cagnotte;
+    int etat = 0;
+};
+
+// Le catalogue tel que le programme l'écrit dans donnee/articles.txt.
+std::string catalogue(const std::vector<Article>& articles);
+// Le même tel que le choix 1 du responsable le liste, sans son titre.
+std::string listeArticles(const std::vector<Article>& articles);
+// Le registre tel que le programme l'écrit dans donnee/client.txt.
+std::string registre(const std::vector<Client>& clients);
+
+// Une ligne par nombre, de premier à dernier : avant, le nombre, après.
+std::string numerotees(int premier, int dernier, const std::string& avant,
+                       const std::string& apres);
