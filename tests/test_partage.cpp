@@ -90,7 +90,11 @@ Seance kiosque(int client)
             QUESTION_CAISSE, 1, "0\n"};
 }
 
-const std::string CATALOGUE = "\t 10\t  1.00\t 1.00\t 10.00\n\t 20\t  1.00\t 1.00\t 20.00\n";
+// Des valeurs toutes différentes d'une colonne à l'autre : une colonne oubliée se voit.
+const Article A10 = {10, 1.5, 2.5, 10};
+const Article A20 = {20, 3.5, 4.5, 20};
+const Article A30 = {30, 5.5, 6.5, 30};
+const std::string CATALOGUE = catalogue({A10, A20});
 
 TEST_F(Partage, KiosquesSurLeMemeClientEtSurDesClientsDifferents)
 {
@@ -234,7 +238,7 @@ TEST_F(Partage, UneCagnotteNeSeDepenseQuUneFois)
 // dans le fichier, chaque compte rendu est vrai et rien n'est gardé en .bak.
 TEST_F(Partage, ResponsablesQuiSauvegardentEnsemble)
 {
-    const std::string base = "\t 1\t  1.00\t 1.00\t 1.00\n";
+    const std::string base = catalogue({{1, 1, 2, 3}});
     poser("client.txt", "");
     for (int t = 1; t <= TOURS && !HasFailure(); ++t) {
         poser("articles.txt", base);
@@ -242,8 +246,8 @@ TEST_F(Partage, ResponsablesQuiSauvegardentEnsemble)
         std::vector<std::string> attendues = {base};
         for (int r = 0; r < 10; ++r) {
             std::string ref = std::to_string(100 + r);
-            seances.push_back({"1\n5\n" + ref + "\n2\n2\n2\n", MENU, 2, "9\n"});
-            attendues.push_back("\t " + ref + "\t  2.00\t 2.00\t 2.00\n");
+            seances.push_back({"1\n5\n" + ref + "\n2\n3\n4\n", MENU, 2, "9\n"});
+            attendues.push_back(catalogue({{100 + r, 2, 3, 4}}));
         }
         for (const Issue& i : tour(seances)) {
             EXPECT_EQ(i.statut, 0);
@@ -354,9 +358,7 @@ TEST_F(Rencontre, UnFichierDevenuIllisibleNEstPasEcrase)
     EXPECT_TRUE(fs::is_directory(dossier / "donnee" / "articles.txt" / "dedans"));
 }
 
-const std::string TROIS = "\t 10\t  1.00\t 1.00\t 10.00\n"
-                          "\t 20\t  1.00\t 1.00\t 20.00\n"
-                          "\t 30\t  1.00\t 1.00\t 30.00\n";
+const std::string TROIS = catalogue({A10, A20, A30});
 
 // Un responsable qui n'a fait que regarder ne reprend pas l'article qu'un autre a ajouté.
 TEST_F(Rencontre, UnResponsableQuiARegardeNeReprendRien)
@@ -364,11 +366,11 @@ TEST_F(Rencontre, UnResponsableQuiARegardeNeReprendRien)
     poser("articles.txt", TROIS);
     poser("client.txt", "");
     Issue i = lacherApres({"1\n1\n", MENU, 2, "9\n"},
-                          [&] { EXPECT_EQ(executer("1\n5\n40\n1\n1\n1\n9\n").statut, 0); });
+                          [&] { EXPECT_EQ(executer("1\n5\n40\n1\n2\n3\n9\n").statut, 0); });
     EXPECT_EQ(i.statut, 0);
     EXPECT_EQ(i.erreurs, "");
     EXPECT_TRUE(i.sortie.ends_with(MENU + FIN_RESP));
-    EXPECT_EQ(contenu("articles.txt"), TROIS + "\t 40\t  1.00\t 1.00\t 1.00\n");
+    EXPECT_EQ(contenu("articles.txt"), TROIS + catalogue({{40, 1, 2, 3}}));
     EXPECT_EQ(noms(), (std::vector<std::string>{"articles.txt", "client.txt"}));
 }
 
@@ -376,9 +378,9 @@ TEST_F(Rencontre, UnResponsableQuiARegardeNeReprendRien)
 // modifications restent, quel que soit celui qui enregistre le premier.
 TEST_F(Rencontre, DeuxModificationsDuCatalogueSAjoutent)
 {
-    const std::string modifier = "1\n7\n30\n1\n1\n35\n";
+    const std::string modifier = "1\n7\n30\n7\n8\n35\n";
     const std::string supprimer = "1\n6\n10\n";
-    const std::string attendu = "\t 20\t  1.00\t 1.00\t 20.00\n\t 30\t  1.00\t 1.00\t 35.00\n";
+    const std::string attendu = catalogue({A20, {30, 7, 8, 35}});
     for (bool modificationTenue : {true, false}) {
         poser("articles.txt", TROIS);
         poser("client.txt", "");
@@ -399,19 +401,17 @@ TEST_F(Rencontre, CeQuiNePeutPlusEtreRejoueEstDit)
 {
     poser("client.txt", "");
     poser("articles.txt", TROIS);
-    Issue i = lacherApres({"1\n", MENU, 1, "7\n20\n2\n2\n2\n5\n50\n5\n5\n5\n9\n"},
+    Issue i = lacherApres({"1\n", MENU, 1, "7\n20\n2\n3\n4\n5\n50\n6\n7\n8\n9\n"},
                           [&] { EXPECT_EQ(executer("1\n6\n20\n9\n").statut, 0); });
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs, "Article 20 supprimé entre-temps par une autre séance : sa "
                          "modification n'est pas enregistrée.\n");
     EXPECT_TRUE(i.sortie.ends_with(MENU + AU_REVOIR)) << i.sortie;
-    EXPECT_EQ(contenu("articles.txt"), "\t 10\t  1.00\t 1.00\t 10.00\n"
-                                       "\t 30\t  1.00\t 1.00\t 30.00\n"
-                                       "\t 50\t  5.00\t 5.00\t 5.00\n");
+    EXPECT_EQ(contenu("articles.txt"), catalogue({A10, A30, {50, 6, 7, 8}}));
 
-    const std::string cent = numerotees(1, CAPACITE_TABLE, "\t ", "\t  1.00\t 1.00\t 1.00\n");
+    const std::string cent = numerotees(1, CAPACITE_TABLE, "\t ", "\t  1.00\t 2.00\t 3.00\n");
     poser("articles.txt", TROIS);
-    i = lacherApres({"1\n", MENU, 1, "5\n500\n1\n1\n1\n9\n"}, [&] { poser("articles.txt", cent); });
+    i = lacherApres({"1\n", MENU, 1, "5\n500\n1\n2\n3\n9\n"}, [&] { poser("articles.txt", cent); });
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs, "Catalogue plein : l'article 500 n'a pas pu être ajouté.\n");
     EXPECT_TRUE(i.sortie.ends_with(MENU + AU_REVOIR)) << i.sortie;
@@ -426,8 +426,7 @@ TEST_F(Rencontre, UnCatalogueSupprimeEstReecritDepuisLaSeance)
     Issue i = lacherApres({"1\n6\n10\n", MENU, 2, "9\n"},
                           [&] { fs::remove(dossier / "donnee" / "articles.txt"); });
     EXPECT_EQ(i.statut, 0);
-    EXPECT_EQ(contenu("articles.txt"), "\t 20\t  1.00\t 1.00\t 20.00\n"
-                                       "\t 30\t  1.00\t 1.00\t 30.00\n");
+    EXPECT_EQ(contenu("articles.txt"), catalogue({A20, A30}));
 }
 
 // Plus de modifications en attente que le journal n'en tient (leurs sauvegardes échouent,
@@ -437,28 +436,26 @@ TEST_F(Rencontre, UnJournalDebordeGardeLAncienCatalogue)
 {
     poser("client.txt", "");
     poser("articles.txt", TROIS);
-    fs::path catalogue = dossier / "donnee" / "articles.txt";
+    fs::path fichier = dossier / "donnee" / "articles.txt";
     Processus p = lancer(dossier);
     ecrire(p, "1\n");
     ASSERT_TRUE(attendre(p, MENU)) << p.recu;
-    fs::remove(catalogue);
-    fs::create_directory(catalogue);
+    fs::remove(fichier);
+    fs::create_directory(fichier);
     std::string entree;
     for (int n = 0; n < 1001; ++n) {
-        entree += "7\n10\n1\n1\n" + std::to_string(n % 7 + 1) + "\n";
+        entree += "7\n10\n2\n3\n" + std::to_string(n % 7 + 1) + "\n";
     }
     ecrire(p, entree);
     EXPECT_TRUE(attendre(p, MENU, 1002)) << p.recu.size();
-    fs::remove(catalogue);
-    poser("articles.txt", "\t 99\t  1.00\t 1.00\t 1.00\n");
+    fs::remove(fichier);
+    poser("articles.txt", catalogue({{99, 1, 2, 3}}));
     ecrire(p, "9\n");
     EXPECT_EQ(finir(p), 0);
     EXPECT_EQ(p.erreursRecues,
               "Ancien contenu de donnee/articles.txt conservé dans donnee/articles.txt.bak\n");
-    EXPECT_EQ(contenu("articles.txt"), "\t 10\t  1.00\t 1.00\t 7.00\n"
-                                       "\t 20\t  1.00\t 1.00\t 20.00\n"
-                                       "\t 30\t  1.00\t 1.00\t 30.00\n");
-    EXPECT_EQ(contenu("articles.txt.bak"), "\t 99\t  1.00\t 1.00\t 1.00\n");
+    EXPECT_EQ(contenu("articles.txt"), catalogue({{10, 2, 3, 7}, A20, A30}));
+    EXPECT_EQ(contenu("articles.txt.bak"), catalogue({{99, 1, 2, 3}}));
 }
 
 // Une autre exécution tient le verrou (arrêtée en pleine sauvegarde) : l'attente est dite
@@ -473,7 +470,7 @@ TEST_F(Rencontre, LAttenteDuVerrouEstDite)
     ASSERT_GE(verrou, 0);
     ASSERT_EQ(flock(verrou, LOCK_EX), 0);
     Processus p = lancer(dossier);
-    ecrire(p, "1\n5\n40\n1\n1\n1\n9\n");
+    ecrire(p, "1\n5\n40\n1\n2\n3\n9\n");
     const std::string attente =
         "Sauvegarde en attente : une autre séance de magasin enregistre dans donnee/...\n";
     auto debut = std::chrono::steady_clock::now();
@@ -486,7 +483,7 @@ TEST_F(Rencontre, LAttenteDuVerrouEstDite)
     EXPECT_EQ(finir(p), 0);
     EXPECT_EQ(p.erreursRecues, attente);
     EXPECT_TRUE(p.recu.ends_with(MENU + FIN_RESP));
-    EXPECT_EQ(contenu("articles.txt"), TROIS + "\t 40\t  1.00\t 1.00\t 1.00\n");
+    EXPECT_EQ(contenu("articles.txt"), TROIS + catalogue({{40, 1, 2, 3}}));
 }
 
 // Ce que la caisse ne peut pas enregistrer n'est jamais annoncé comme fait : un registre
@@ -538,21 +535,21 @@ TEST_F(Rencontre, UneSuppressionRateeNeLaissePasDeTrace)
 {
     poser("client.txt", "");
     poser("articles.txt", TROIS);
-    fs::path catalogue = dossier / "donnee" / "articles.txt";
+    fs::path fichier = dossier / "donnee" / "articles.txt";
     Processus p = lancer(dossier);
     ecrire(p, "1\n");
     ASSERT_TRUE(attendre(p, MENU)) << p.recu;
-    fs::remove(catalogue);
-    fs::create_directory(catalogue);
+    fs::remove(fichier);
+    fs::create_directory(fichier);
     ecrire(p, "6\n77\n");
     ASSERT_TRUE(attendre(p, MENU)) << p.recu;
-    fs::remove(catalogue);
-    const std::string avec77 = TROIS + "\t 77\t  7.00\t 7.00\t 7.00\n";
+    fs::remove(fichier);
+    const std::string avec77 = TROIS + catalogue({{77, 7, 8, 9}});
     poser("articles.txt", avec77);
-    ecrire(p, "5\n40\n1\n1\n1\n9\n");
+    ecrire(p, "5\n40\n1\n2\n3\n9\n");
     EXPECT_EQ(finir(p), 0);
     EXPECT_EQ(p.erreursRecues, "\t Article non trouvé.\n");
-    EXPECT_EQ(contenu("articles.txt"), avec77 + "\t 40\t  1.00\t 1.00\t 1.00\n");
+    EXPECT_EQ(contenu("articles.txt"), avec77 + catalogue({{40, 1, 2, 3}}));
 }
 
 // Deux séances qui suppriment le même article : rien n'est perdu, rien n'est dit.
@@ -565,7 +562,7 @@ TEST_F(Rencontre, DeuxSuppressionsDuMemeArticle)
     EXPECT_EQ(i.statut, 0);
     EXPECT_EQ(i.erreurs, "");
     EXPECT_TRUE(i.sortie.ends_with(MENU + FIN_RESP)) << i.sortie;
-    EXPECT_EQ(contenu("articles.txt"), TROIS.substr(TROIS.find("\t 20")));
+    EXPECT_EQ(contenu("articles.txt"), catalogue({A20, A30}));
 }
 
 // Une déduction enregistrée alors qu'un autre changement n'a pas pu entrer (la cagnotte du

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string CATALOGUE = "\t 10\t  1.00\t 1.00\t 10.00\n";
+const std::string CATALOGUE = catalogue({{10, 1.5, 2.5, 10}});
 const std::string REGISTRE = "1 0.00 0\n";
 
 class Signaux : public testing::Test {
@@ -66,12 +66,12 @@ TEST_P(SignalDeFin, LaSeanceClientEstEnregistree)
 TEST_P(SignalDeFin, LaSeanceResponsableEstEnregistree)
 {
     Processus p = lancer(dossier);
-    ecrire(p, "1\n5\n30\n1\n1\n3\n7\n30\n");
+    ecrire(p, "1\n5\n30\n1\n2\n3\n7\n30\n");
     ASSERT_TRUE(attendre(p, "\t Quel est le nouveau poids à entrer ?\n")) << p.recu;
     kill(p.pid, GetParam().signal);
     EXPECT_EQ(finir(p), 0);
     EXPECT_TRUE(p.recu.ends_with(FIN_RESP));
-    EXPECT_EQ(lireFichier(donnee("articles.txt")), CATALOGUE + "\t 30\t  1.00\t 1.00\t 3.00\n");
+    EXPECT_EQ(lireFichier(donnee("articles.txt")), CATALOGUE + catalogue({{30, 1, 2, 3}}));
 }
 
 // Un signal qui arrive n'importe quand, même entre le regard sur le drapeau et l'attente,
@@ -106,7 +106,7 @@ TEST_F(Signaux, SigHupIgnoreAuLancementLeReste)
     usleep(50000);
     ecrire(p, "1\n9\n");
     EXPECT_EQ(finir(p), 0);
-    EXPECT_TRUE(p.recu.ends_with("\t 10\t  1.00\t  1.00\t  10.00\n\n" +
+    EXPECT_TRUE(p.recu.ends_with(listeArticles({{10, 1.5, 2.5, 10}}) +
                                  p.recu.substr(p.recu.rfind("\n+-------------+\n|| Bonjour"))))
         << p.recu;
 }
@@ -195,7 +195,7 @@ TEST_F(Signaux, UnDossierDeDonneesLie)
 TEST_F(Signaux, SigTermSurUneSortiePleine)
 {
     Processus p = lancer(dossier);
-    std::string entree = "1\n5\n30\n1\n1\n3\n";
+    std::string entree = "1\n5\n30\n1\n2\n3\n";
     for (int i = 0; i < 300; ++i) {
         entree += "1\n";
     }
@@ -220,7 +220,7 @@ TEST_F(Signaux, SigTermSurUneSortiePleine)
     ASSERT_EQ(fini, p.pid) << "la séance ne finit pas d'elle-même";
     EXPECT_TRUE(WIFEXITED(etat));
     EXPECT_EQ(WEXITSTATUS(etat), 1);
-    EXPECT_EQ(lireFichier(donnee("articles.txt")), CATALOGUE + "\t 30\t  1.00\t 1.00\t 3.00\n");
+    EXPECT_EQ(lireFichier(donnee("articles.txt")), CATALOGUE + catalogue({{30, 1, 2, 3}}));
     p.pid = -1;
     close(p.sortie);
     close(p.erreurs);
@@ -232,7 +232,7 @@ TEST_F(Signaux, SigTermSurUneSortiePleine)
 TEST_F(Signaux, SigTermSurUneSortieDErreurPleine)
 {
     Processus p = lancer(dossier, {.sortiePleine = true});
-    std::string entree = "1\n5\n30\n1\n1\n3\n";
+    std::string entree = "1\n5\n30\n1\n2\n3\n";
     for (int i = 0; i < 4000; ++i) {
         entree += "6\n99\n"; // « Article non trouvé. », chaque fois sur la sortie d'erreur
     }
@@ -255,7 +255,7 @@ TEST_F(Signaux, SigTermSurUneSortieDErreurPleine)
     ASSERT_EQ(fini, p.pid) << "la séance ne finit pas d'elle-même";
     EXPECT_TRUE(WIFEXITED(etat));
     EXPECT_EQ(WEXITSTATUS(etat), 1);
-    EXPECT_EQ(lireFichier(donnee("articles.txt")), CATALOGUE + "\t 30\t  1.00\t 1.00\t 3.00\n");
+    EXPECT_EQ(lireFichier(donnee("articles.txt")), CATALOGUE + catalogue({{30, 1, 2, 3}}));
     p.pid = -1;
     close(p.sortie);
     close(p.erreurs);
