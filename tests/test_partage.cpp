@@ -282,6 +282,18 @@ class Rencontre : public Partage {
         return {statut, p.recu, p.erreursRecues};
     }
 
+    // Un bureau ouvert à son menu, puis le catalogue remplacé par un dossier : ses
+    // sauvegardes échouent et ses changements restent en attente.
+    Processus bureauSansCatalogue()
+    {
+        Processus p = lancer(dossier);
+        ecrire(p, "1\n");
+        EXPECT_TRUE(attendre(p, MENU)) << p.recu;
+        fs::remove(dossier / "donnee" / "articles.txt");
+        fs::create_directory(dossier / "donnee" / "articles.txt");
+        return p;
+    }
+
     // Une exécution entière, sans attente.
     Issue executer(const std::string& entree)
     {
@@ -437,11 +449,7 @@ TEST_F(Rencontre, UnJournalDebordeGardeLAncienCatalogue)
     poser("client.txt", "");
     poser("articles.txt", TROIS);
     fs::path fichier = dossier / "donnee" / "articles.txt";
-    Processus p = lancer(dossier);
-    ecrire(p, "1\n");
-    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
-    fs::remove(fichier);
-    fs::create_directory(fichier);
+    Processus p = bureauSansCatalogue();
     std::string entree;
     for (int n = 0; n < 1001; ++n) {
         entree += "7\n10\n2\n3\n" + std::to_string(n % 7 + 1) + "\n";
@@ -536,11 +544,7 @@ TEST_F(Rencontre, UneSuppressionRateeNeLaissePasDeTrace)
     poser("client.txt", "");
     poser("articles.txt", TROIS);
     fs::path fichier = dossier / "donnee" / "articles.txt";
-    Processus p = lancer(dossier);
-    ecrire(p, "1\n");
-    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
-    fs::remove(fichier);
-    fs::create_directory(fichier);
+    Processus p = bureauSansCatalogue();
     ecrire(p, "6\n77\n");
     ASSERT_TRUE(attendre(p, MENU)) << p.recu;
     fs::remove(fichier);

@@ -189,20 +189,32 @@ TEST_F(Signaux, UnDossierDeDonneesLie)
     EXPECT_EQ(lireFichier(dossier / "vrai" / "client.txt"), "1 1.00 0\n");
 }
 
-// SIGTERM pendant que la sortie standard est un tube plein que personne ne lit : la séance
-// finit d'elle-même et enregistre ; les lignes déjà tapées mais pas encore lues ne sont pas
-// exécutées ; le statut dit que la sortie n'a pas pu s'écrire.
-TEST_F(Signaux, SigTermSurUneSortiePleine)
+// SIGTERM pendant qu'une sortie est un tube plein que personne ne lit : ce qui lui reste à
+// recevoir est jeté, la séance finit d'elle-même et enregistre ; les lignes déjà tapées mais
+// pas encore lues ne sont pas exécutées (l'article 77 n'est pas ajouté) ; le statut dit que la
+// sortie n'a pas pu s'écrire.
+struct CasBloquee {
+    const char* nom;
+    int fd;            // la sortie qui bloque
+    bool sortiePleine; // la sortie standard sur /dev/full, pour que seule l'autre bloque
+    std::string remplir;
+};
+
+void PrintTo(const CasBloquee& cas, std::ostream* os)
 {
-    Processus p = lancer(dossier);
-    std::string entree = "1\n5\n30\n1\n2\n3\n";
-    for (int i = 0; i < 300; ++i) {
-        entree += "1\n";
-    }
-    ecrire(p, entree + "5\n77\n1\n1\n1\n9\n");
-    // Le programme attend d'écrire sur sa sortie standard : le noyau le montre dans son
-    // appel système en cours.
-    const std::string ecriture = std::to_string(SYS_write) + " 0x1 ";
+    *os << cas.nom;
+}
+
+class SortieBloquee : public Signaux, public testing::WithParamInterface<CasBloquee> {};
+
+TEST_P(SortieBloquee, SigTermLaJetteEtLaSeanceFinitDElleMeme)
+{
+    const CasBloquee& cas = GetParam();
+    Processus p = lancer(dossier, {.sortiePleine = cas.sortiePleine});
+    ASSERT_TRUE(ecrire(p, "1\n5\n30\n1\n2\n3\n" + cas.remplir + "5\n77\n1\n1\n1\n9\n"));
+    // Le programme attend d'écrire sur cette sortie : le noyau le montre dans son appel
+    // système en cours.
+    const std::string ecriture = std::to_string(SYS_write) + " 0x" + std::to_string(cas.fd) + " ";
     auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     bool bloque = false;
     while (!bloque && std::chrono::steady_clock::now() < limite) {
@@ -227,39 +239,20 @@ TEST_F(Signaux, SigTermSurUneSortiePleine)
     close(p.entree);
 }
 
-// SIGTERM pendant que la sortie d'erreur est un tube plein que personne ne lit : elle est
-// jetée elle aussi, la séance finit d'elle-même et enregistre, avec le statut 1.
-TEST_F(Signaux, SigTermSurUneSortieDErreurPleine)
+std::string repeter(const std::string& texte, int fois)
 {
-    Processus p = lancer(dossier, {.sortiePleine = true});
-    std::string entree = "1\n5\n30\n1\n2\n3\n";
-    for (int i = 0; i < 4000; ++i) {
-        entree += "6\n99\n"; // « Article non trouvé. », chaque fois sur la sortie d'erreur
+    std::string tout;
+    for (int i = 0; i < fois; ++i) {
+        tout += texte;
     }
-    ASSERT_TRUE(ecrire(p, entree));
-    const std::string ecriture = std::to_string(SYS_write) + " 0x2 ";
-    auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool bloque = false;
-    while (!bloque && std::chrono::steady_clock::now() < limite) {
-        usleep(1000);
-        bloque = lireFichier("/proc/" + std::to_string(p.pid) + "/syscall").starts_with(ecriture);
-    }
-    ASSERT_TRUE(bloque) << "le programme n'attend pas sur sa sortie d'erreur pleine";
-    kill(p.pid, SIGTERM);
-    int etat = 0;
-    pid_t fini = 0;
-    while ((fini = waitpid(p.pid, &etat, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < limite + std::chrono::seconds(5)) {
-        usleep(1000);
-    }
-    ASSERT_EQ(fini, p.pid) << "la séance ne finit pas d'elle-même";
-    EXPECT_TRUE(WIFEXITED(etat));
-    EXPECT_EQ(WEXITSTATUS(etat), 1);
-    EXPECT_EQ(lireFichier(donnee("articles.txt")), CATALOGUE + catalogue({{30, 1, 2, 3}}));
-    p.pid = -1;
-    close(p.sortie);
-    close(p.erreurs);
-    close(p.entree);
+    return tout;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sorties, SortieBloquee,
+    testing::Values(CasBloquee{"Standard", 1, false, repeter("1\n", 300)},
+                    // « Article non trouvé. », chaque fois sur la sortie d'erreur
+                    CasBloquee{"DErreur", 2, true, repeter("6\n99\n", 4000)}),
+    [](const testing::TestParamInfo<CasBloquee>& info) { return std::string(info.param.nom); });
 
 } // namespace
