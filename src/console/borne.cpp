@@ -87,6 +87,7 @@ int lancerBorne(int inactivite)
 {
     inactiviteMax = inactivite;
     bool ecran = isatty(STDOUT_FILENO) == 1;
+    annoncerDossierAbsent();
     int statut = STATUT_REUSSI;
     for (;;) {
         if (ecran) {

@@ -13,6 +13,9 @@ int demarrer(int argc, char** argv);
 // l'utilisateur choisit. Rend le statut de fin.
 int lancerMagasin(int interface);
 
+// Dit, sur la sortie d'erreur, qu'il n'y a pas de dossier donnee/ ici, s'il n'y en a pas.
+void annoncerDossierAbsent();
+
 // Le statut de fin, STATUT_ECHEC si la sortie standard n'a pas pu s'écrire en entier (tube
 // fermé, disque plein), ce qui est alors dit sur la sortie d'erreur.
 int statutApresSortie(int statut);

@@ -9,11 +9,16 @@
 #include <cstdio>
 #include <cstring>
 
-int lancerMagasin(int interface)
+void annoncerDossierAbsent()
 {
     if (dossierDonneesAbsent()) {
         afficherErreur("Pas de dossier donnee/ ici : il sera créé à la première sauvegarde.\n");
     }
+}
+
+int lancerMagasin(int interface)
+{
+    annoncerDossierAbsent();
     int choix = interface != INTERFACE_A_DEMANDER ? interface : choixInterface();
     int statut = STATUT_REUSSI;
     if (choix == INTERFACE_RESPONSABLE) {
