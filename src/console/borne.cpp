@@ -26,6 +26,8 @@ namespace {
 constexpr int PAUSE_ENTRE_CLIENTS_S = 5;
 constexpr const char* EFFACER_ECRAN = "\033[H\033[2J\033[3J"; // ECMA-48 : ED 2, puis ED 3
 
+// Partagés entre la boucle des séances et la lecture du clavier, qui les consulte avant
+// chaque attente, comme l'entrée de la console qu'elle lit (console/saisie.cpp).
 int inactiviteMax = 0; // secondes ; 0 : pas de limite
 bool seanceOuverte = false;
 
