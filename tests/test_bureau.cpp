@@ -11,7 +11,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string CATALOGUE = "\t 10\t  1.00\t 2.00\t 10.00\n\t 20\t  3.00\t 4.00\t 20.00\n";
+const Article A10 = {10, 1, 2, 10};
+const Article A20 = {20, 3, 4, 20};
+const std::string CATALOGUE = catalogue({A10, A20});
 const std::string REGISTRE = "4 2.10 0\n";
 
 class Bureau : public testing::Test {
@@ -68,12 +70,12 @@ TEST_F(Bureau, ChaqueChangementEstEnregistreAvantLInviteSuivante)
 {
     saisir("8\n6\n");
     EXPECT_EQ(contenu("client.txt"), REGISTRE + "6 0.00 0\n");
-    saisir("5\n40\n1\n1\n50\n");
-    EXPECT_EQ(contenu("articles.txt"), CATALOGUE + "\t 40\t  1.00\t 1.00\t 50.00\n");
+    saisir("5\n40\n1\n2\n50\n");
+    EXPECT_EQ(contenu("articles.txt"), CATALOGUE + catalogue({{40, 1, 2, 50}}));
     saisir("7\n20\n5\n6\n7\n");
     saisir("6\n10\n");
-    const std::string catalogue = "\t 20\t  5.00\t 6.00\t 7.00\n\t 40\t  1.00\t 1.00\t 50.00\n";
-    EXPECT_EQ(contenu("articles.txt"), catalogue);
+    const std::string final = catalogue({{20, 5, 6, 7}, {40, 1, 2, 50}});
+    EXPECT_EQ(contenu("articles.txt"), final);
 
     Processus client = kiosque("2\n6\n0\n100\n100\n2\n40\n1\n9\n0\n");
     EXPECT_EQ(finir(client), 0);
@@ -88,7 +90,7 @@ TEST_F(Bureau, ChaqueChangementEstEnregistreAvantLInviteSuivante)
     EXPECT_EQ(finir(bureau), 0);
     EXPECT_TRUE(bureau.recu.ends_with(MENU + FIN_RESP_INSCRITS)) << bureau.recu;
     EXPECT_EQ(bureau.erreursRecues, "");
-    EXPECT_EQ(contenu("articles.txt"), catalogue);
+    EXPECT_EQ(contenu("articles.txt"), final);
     EXPECT_EQ(contenu("client.txt"), REGISTRE + "6 5.00 0\n");
 }
 
@@ -100,21 +102,19 @@ TEST_F(Bureau, LesConsultationsMontrentLesFichiersActuels)
     saisir("3\n9\n");
     EXPECT_EQ(dernierAffichage(), "\tVeuillez entrer le numéro du client à rechercher\n"
                                   "\t NumClient\t Cagnotte\t Etat\n\t 9\t\t 6.60\t 1\n\n");
-    poser("articles.txt", CATALOGUE + "\t 30\t  1.00\t 1.00\t 3.00\n");
+    poser("articles.txt", CATALOGUE + catalogue({{30, 1, 2, 3}}));
     saisir("2\n30\n");
     EXPECT_EQ(dernierAffichage(),
               "\tQuelle est la référence de l'article à rechercher ?\n"
-              "\t Ref\t Poids\t Volume\t Prix\n\t 30\t 1.00\t 1.00\t  3.00\n\n");
+              "\t Ref\t Poids\t Volume\t Prix\n\t 30\t 1.00\t 2.00\t  3.00\n\n");
 
     // Un article ajouté ailleurs, puis une modification au bureau : sa sauvegarde porte les
     // deux, et la liste montre ce qu'elle a écrit.
-    poser("articles.txt", contenu("articles.txt") + "\t 35\t  1.00\t 1.00\t 3.50\n");
+    poser("articles.txt", contenu("articles.txt") + catalogue({{35, 1.5, 2.5, 3.5}}));
     saisir("7\n20\n3\n4\n21\n");
     const std::string entete = "\t Liste des articles\n\n\t Ref\t Poids\t Volume\t Prix\n";
-    const std::string quatre = "\t 10\t  1.00\t  2.00\t  10.00\n\n"
-                               "\t 20\t  3.00\t  4.00\t  21.00\n\n"
-                               "\t 30\t  1.00\t  1.00\t  3.00\n\n"
-                               "\t 35\t  1.00\t  1.00\t  3.50\n\n";
+    const std::string quatre =
+        listeArticles({A10, {20, 3, 4, 21}, {30, 1, 2, 3}, {35, 1.5, 2.5, 3.5}});
     saisir("1\n");
     EXPECT_EQ(dernierAffichage(), entete + quatre);
 
@@ -122,19 +122,18 @@ TEST_F(Bureau, LesConsultationsMontrentLesFichiersActuels)
     // montre la table du bureau ; quand le fichier revient, l'ajout y est porté.
     fs::remove(dossier / "donnee" / "articles.txt");
     fs::create_directory(dossier / "donnee" / "articles.txt");
-    saisir("5\n50\n1\n1\n1\n");
-    const std::string ajout = "\t 50\t  1.00\t  1.00\t  1.00\n\n";
+    saisir("5\n50\n1\n2\n3\n");
+    const std::string ajout = listeArticles({{50, 1, 2, 3}});
     saisir("1\n");
     EXPECT_EQ(dernierAffichage(), entete + quatre + ajout);
     fs::remove(dossier / "donnee" / "articles.txt");
-    poser("articles.txt", "\t 60\t  1.00\t 1.00\t 6.00\n");
+    poser("articles.txt", catalogue({{60, 4, 5, 6}}));
     saisir("1\n");
-    EXPECT_EQ(dernierAffichage(), entete + "\t 60\t  1.00\t  1.00\t  6.00\n\n" + ajout);
+    EXPECT_EQ(dernierAffichage(), entete + listeArticles({{60, 4, 5, 6}}) + ajout);
     ASSERT_TRUE(ecrire(bureau, "9\n"));
     EXPECT_EQ(finir(bureau), 0);
     EXPECT_EQ(bureau.erreursRecues, "");
-    EXPECT_EQ(contenu("articles.txt"),
-              "\t 60\t  1.00\t 1.00\t 6.00\n\t 50\t  1.00\t 1.00\t 1.00\n");
+    EXPECT_EQ(contenu("articles.txt"), catalogue({{60, 4, 5, 6}, {50, 1, 2, 3}}));
 }
 
 // Ctrl-C ou kill -9 au bureau : tout ce qui a été tapé jusque-là est dans les fichiers.
@@ -142,11 +141,11 @@ TEST_F(Bureau, UneInterruptionNePerdRien)
 {
     for (int signal : {SIGINT, SIGKILL}) {
         std::string ref = signal == SIGINT ? "41" : "42";
-        saisir("5\n" + ref + "\n1\n1\n1\n");
+        saisir("5\n" + ref + "\n1\n2\n3\n");
         saisir("8\n" + ref + "\n");
         kill(bureau.pid, signal);
         EXPECT_EQ(finir(bureau), 128 + signal);
-        EXPECT_NE(contenu("articles.txt").find("\t " + ref + "\t  1.00\t 1.00\t 1.00\n"),
+        EXPECT_NE(contenu("articles.txt").find(catalogue({{std::stoi(ref), 1, 2, 3}})),
                   std::string::npos);
         EXPECT_NE(contenu("client.txt").find(ref + " 0.00 0\n"), std::string::npos);
         bureau = lancer(dossier);
@@ -166,9 +165,9 @@ TEST_F(Bureau, CeQueLesSauvegardesOntADireLEstEnFinDeSeance)
     bureau = lancer(dossier);
     ecrire(bureau, "1\n");
     ASSERT_TRUE(attendre(bureau, MENU)) << bureau.recu;
-    saisir("5\n40\n1\n1\n1\n");
+    saisir("5\n40\n1\n2\n3\n");
     EXPECT_EQ(contenu("articles.txt.bak"), CATALOGUE + "illisible\n");
-    EXPECT_EQ(contenu("articles.txt"), CATALOGUE + "\t 40\t  1.00\t 1.00\t 1.00\n");
+    EXPECT_EQ(contenu("articles.txt"), CATALOGUE + catalogue({{40, 1, 2, 3}}));
     saisir("6\n40\n");
     fs::remove(dossier / "donnee" / "client.txt");
     fs::create_directory(dossier / "donnee" / "client.txt");

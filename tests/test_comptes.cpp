@@ -102,7 +102,7 @@ TEST_F(Comptes, LeGroupeEtLesDroitsSontGardes)
 // fichier en place, sous le verrou, et n'y laisse rien d'autre.
 TEST_F(Comptes, DossierEnLectureSeuleFichiersEnPlace)
 {
-    poser("articles.txt", "10 1 1 10\n", 0, 0, fs::perms(0666));
+    poser("articles.txt", "10 1 2 10\n", 0, 0, fs::perms(0666));
     poser("client.txt", "1 0 0\n", 0, 0, fs::perms(0666));
     fs::permissions(donnee, fs::perms(0555));
     ino_t avant = etat(donnee / "client.txt").st_ino;
@@ -112,10 +112,9 @@ TEST_F(Comptes, DossierEnLectureSeuleFichiersEnPlace)
     EXPECT_EQ(lireFichier(donnee / "client.txt"), "1 1.00 0\n");
     EXPECT_EQ(etat(donnee / "client.txt").st_ino, avant);
 
-    i = seance(ETRANGER, "1\n5\n20\n2\n2\n2\n9\n");
+    i = seance(ETRANGER, "1\n5\n20\n2\n3\n4\n9\n");
     EXPECT_EQ(i.statut, 0);
-    EXPECT_EQ(lireFichier(donnee / "articles.txt"),
-              "\t 10\t  1.00\t 1.00\t 10.00\n\t 20\t  2.00\t 2.00\t 2.00\n");
+    EXPECT_EQ(lireFichier(donnee / "articles.txt"), catalogue({{10, 1, 2, 10}, {20, 2, 3, 4}}));
     EXPECT_EQ(listerDossier(donnee), (std::vector<std::string>{"articles.txt", "client.txt"}));
 }
 

@@ -7,9 +7,11 @@ namespace {
 
 using Fichiers = std::map<std::string, std::string>;
 
-const std::string CATALOGUE = "\t 4\t  1.00\t 2.00\t 3.00\n"
-                              "\t 7\t  0.50\t 1.25\t 9.99\n"
-                              "\t 4\t  8.00\t 8.00\t 8.00\n";
+// La référence 4 deux fois ; dans chaque ligne, des valeurs toutes différentes.
+const Article A4 = {4, 1, 2, 3};
+const Article A7 = {7, 0.5, 1.25, 9.99};
+const Article A4BIS = {4, 8, 8.5, 9};
+const std::string CATALOGUE = catalogue({A4, A7, A4BIS});
 const std::string REGISTRE = "12 3.5 0\n40   0 1\n"; // pas au format écrit : doit rester tel quel
 
 const std::string ENTETE_ARTICLES = "\t Ref\t Poids\t Volume\t Prix\n";
@@ -65,9 +67,7 @@ TEST(Menu, ChoixZeroRefuseParLaBoucleLesAutresParLeMenu)
 TEST(Consultation, ListesCompletesEtVides)
 {
     Resultat r = seance("1\n4\n9\n");
-    EXPECT_EQ(apresMenu(r, 0), LISTE_ARTICLES + "\t 4\t  1.00\t  2.00\t  3.00\n\n"
-                                                "\t 7\t  0.50\t  1.25\t  9.99\n\n"
-                                                "\t 4\t  8.00\t  8.00\t  8.00\n\n");
+    EXPECT_EQ(apresMenu(r, 0), LISTE_ARTICLES + listeArticles({A4, A7, A4BIS}));
     EXPECT_EQ(apresMenu(r, 1), "\t Liste des clients\n" + ENTETE_CLIENTS +
                                    "\t 12\t\t 3.50\t\t 0\n\n"
                                    "\t 40\t\t 0.00\t\t 1\n\n"
@@ -94,7 +94,7 @@ TEST(Consultation, UnArticle)
 // La recherche va jusqu'à la dernière ligne du catalogue.
 TEST(Consultation, LeDernierArticleSeTrouve)
 {
-    Resultat r = seance("2\n9\n9\n", CATALOGUE + "\t 9\t  2.00\t 3.00\t 4.00\n");
+    Resultat r = seance("2\n9\n9\n", CATALOGUE + catalogue({{9, 2, 3, 4}}));
     EXPECT_EQ(apresMenu(r, 0),
               CHERCHER_ARTICLE + ENTETE_ARTICLES + "\t 9\t 2.00\t 3.00\t  4.00\n\n");
 }
@@ -134,29 +134,29 @@ TEST(Catalogue, AjouterUnArticle)
                                "\t Entrez le prix du nouveau produit\n"
                                "\t Veuillez entrer un prix valide.\n");
     EXPECT_EQ(r.erreurs, "");
-    EXPECT_EQ(r.fichiers.at("articles.txt"), CATALOGUE + "\t 12\t  1.50\t 2.00\t 3.25\n"
-                                                         "\t 4\t  0.50\t 2.00\t 3.00\n");
+    EXPECT_EQ(r.fichiers.at("articles.txt"),
+              CATALOGUE + catalogue({{12, 1.5, 2, 3.25}, {4, 0.5, 2, 3}}));
     EXPECT_EQ(r.fichiers.at("client.txt"), REGISTRE);
 }
 
 TEST(Catalogue, CataloguePlein)
 {
-    std::string plein = numerotees(1, CAPACITE_TABLE, "", " 1 1 1\n");
+    std::string plein = numerotees(1, CAPACITE_TABLE, "", " 1 2 3\n");
     Resultat r = seance("5\n101\n1\n1\n1\n9\n", plein);
     EXPECT_EQ(apresMenu(r, 0), AJOUT);
     EXPECT_EQ(r.erreurs, "Tableau plein !");
     EXPECT_EQ(r.fichiers.at("articles.txt"),
-              numerotees(1, CAPACITE_TABLE, "\t ", "\t  1.00\t 1.00\t 1.00\n"));
+              numerotees(1, CAPACITE_TABLE, "\t ", "\t  1.00\t 2.00\t 3.00\n"));
 }
 
 // À 99 articles, le centième entre ; le cent-unième est refusé.
 TEST(Catalogue, LeCentiemeArticleEntre)
 {
-    Resultat r = seance("5\n100\n1\n1\n1\n5\n101\n1\n1\n1\n9\n",
-                        numerotees(1, CAPACITE_TABLE - 1, "", " 1 1 1\n"));
+    Resultat r = seance("5\n100\n1\n2\n3\n5\n101\n1\n2\n3\n9\n",
+                        numerotees(1, CAPACITE_TABLE - 1, "", " 1 2 3\n"));
     EXPECT_EQ(r.erreurs, "Tableau plein !");
     EXPECT_EQ(r.fichiers.at("articles.txt"),
-              numerotees(1, CAPACITE_TABLE, "\t ", "\t  1.00\t 1.00\t 1.00\n"));
+              numerotees(1, CAPACITE_TABLE, "\t ", "\t  1.00\t 2.00\t 3.00\n"));
 }
 
 // Sans fichiers de données, les tables partent vides et ce qui est ajouté est enregistré.
@@ -166,10 +166,10 @@ TEST(Catalogue, FichiersAbsentsPuisCrees)
     scenario.entree = "1\n5\n3\n1\n2\n4\n8\n9\n1\n4\n9\n";
     Resultat r = executer(scenario);
     EXPECT_EQ(r.erreurs, "fopen: No such file or directory\nfopen: No such file or directory\n");
-    EXPECT_EQ(apresMenu(r, 2), LISTE_ARTICLES + "\t 3\t  1.00\t  2.00\t  4.00\n\n");
+    EXPECT_EQ(apresMenu(r, 2), LISTE_ARTICLES + listeArticles({{3, 1, 2, 4}}));
     EXPECT_EQ(apresMenu(r, 3), "\t Liste des clients\n" + ENTETE_CLIENTS +
                                    "\t 9\t\t 0.00\t\t 0\n\n\t Fin de la liste !\n");
-    EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", "\t 3\t  1.00\t 2.00\t 4.00\n"},
+    EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", catalogue({{3, 1, 2, 4}})},
                                     {"client.txt", "9 0.00 0\n"}}));
     EXPECT_EQ(r.statut, 0);
 }
@@ -180,13 +180,12 @@ TEST(Catalogue, SupprimerUnArticle)
     // ensuite, la dernière ; enfin un article absent.
     Resultat r = seance("6\n4\n1\n6\n0\n4\n6\n99\n1\n9\n");
     EXPECT_EQ(apresMenu(r, 0), SUPPRESSION);
-    EXPECT_EQ(apresMenu(r, 1), LISTE_ARTICLES + "\t 7\t  0.50\t  1.25\t  9.99\n\n"
-                                                "\t 4\t  8.00\t  8.00\t  8.00\n\n");
+    EXPECT_EQ(apresMenu(r, 1), LISTE_ARTICLES + listeArticles({A7, A4BIS}));
     EXPECT_EQ(apresMenu(r, 2), SUPPRESSION + "\t Veuillez entrer une référence valide.\n");
     EXPECT_EQ(apresMenu(r, 3), SUPPRESSION);
-    EXPECT_EQ(apresMenu(r, 4), LISTE_ARTICLES + "\t 7\t  0.50\t  1.25\t  9.99\n\n");
+    EXPECT_EQ(apresMenu(r, 4), LISTE_ARTICLES + listeArticles({A7}));
     EXPECT_EQ(r.erreurs, ARTICLE_NON_TROUVE);
-    EXPECT_EQ(r.fichiers.at("articles.txt"), "\t 7\t  0.50\t 1.25\t 9.99\n");
+    EXPECT_EQ(r.fichiers.at("articles.txt"), catalogue({A7}));
 }
 
 TEST(Catalogue, SupprimerLaDerniereLigne)
@@ -210,9 +209,7 @@ TEST(Catalogue, ModifierUnArticle)
               "\t Quel est le nouveau prix à entrer ?\n"
               "\t Veuillez entrer un prix correct !\n");
     EXPECT_EQ(r.erreurs, ARTICLE_NON_TROUVE);
-    EXPECT_EQ(r.fichiers.at("articles.txt"), "\t 4\t  2.50\t 3.50\t 4.50\n"
-                                             "\t 7\t  0.50\t 1.25\t 9.99\n"
-                                             "\t 4\t  8.00\t 8.00\t 8.00\n");
+    EXPECT_EQ(r.fichiers.at("articles.txt"), catalogue({{4, 2.5, 3.5, 4.5}, A7, A4BIS}));
 }
 
 // Un client inscrit est listé, et le registre est écrit en quittant.
