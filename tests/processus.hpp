@@ -24,6 +24,13 @@ struct Processus {
     std::string erreursRecues;
 };
 
+// Ce qu'une exécution conduite a laissé : son statut de fin et ses deux sorties.
+struct Issue {
+    int statut;
+    std::string sortie;
+    std::string erreurs;
+};
+
 // Un autre compte, pour les essais de droits (setpriv, lancé en root).
 struct Compte {
     unsigned uid = 0;

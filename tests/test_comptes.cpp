@@ -23,12 +23,6 @@ const Compte RESPONSABLE = {4304, 4304, {GROUPE_MAGASIN}};
 
 const std::string KIOSQUE_1 = "2\n1\n0\n100\n100\n2\n10\n1\n9\n0\n"; // crédit de 1
 
-struct Issue {
-    int statut;
-    std::string sortie;
-    std::string erreurs;
-};
-
 class Comptes : public testing::Test {
   protected:
     void SetUp() override
@@ -256,12 +250,12 @@ TEST_P(EnPlace, UneEcritureEnPlaceNEstJamaisDechiree)
 INSTANTIATE_TEST_SUITE_P(
     Contenus, EnPlace,
     testing::Values(
-        CasEnPlace{"PlusCourt", numerotees(10, 12, "\t ", "\t  1.00\t 1.00\t 1.00\n"),
-                   "1\n6\n10\n9\n", numerotees(11, 12, "\t ", "\t  1.00\t 1.00\t 1.00\n")},
-        CasEnPlace{"PlusLong", numerotees(10, 11, "\t ", "\t  1.00\t 1.00\t 1.00\n"),
-                   "1\n5\n12\n1\n1\n1\n9\n", numerotees(10, 12, "\t ", "\t  1.00\t 1.00\t 1.00\n")},
-        CasEnPlace{"PlusDeQuatreKio", numerotees(100, 199, "\t ", "\t  1.00\t 1.00\t 1.00\n"),
-                   "1\n6\n100\n9\n", numerotees(101, 199, "\t ", "\t  1.00\t 1.00\t 1.00\n")}),
+        CasEnPlace{"PlusCourt", numerotees(10, 12, "\t ", "\t  1.00\t 2.00\t 3.00\n"),
+                   "1\n6\n10\n9\n", numerotees(11, 12, "\t ", "\t  1.00\t 2.00\t 3.00\n")},
+        CasEnPlace{"PlusLong", numerotees(10, 11, "\t ", "\t  1.00\t 2.00\t 3.00\n"),
+                   "1\n5\n12\n1\n2\n3\n9\n", numerotees(10, 12, "\t ", "\t  1.00\t 2.00\t 3.00\n")},
+        CasEnPlace{"PlusDeQuatreKio", numerotees(100, 199, "\t ", "\t  1.00\t 2.00\t 3.00\n"),
+                   "1\n6\n100\n9\n", numerotees(101, 199, "\t ", "\t  1.00\t 2.00\t 3.00\n")}),
     [](const testing::TestParamInfo<CasEnPlace>& info) { return std::string(info.param.nom); });
 
 // Un dossier sticky (1777), et le registre d'une autre, lisible et modifiable par tous : le

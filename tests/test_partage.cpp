@@ -35,12 +35,6 @@ struct Seance {
     std::vector<std::pair<std::string, std::string>> environnement{};
 };
 
-struct Issue {
-    int statut;
-    std::string sortie;
-    std::string erreurs;
-};
-
 class Partage : public testing::Test {
   protected:
     void SetUp() override { dossier = nouveauDossier(); }
