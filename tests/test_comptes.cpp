@@ -258,6 +258,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "1\n6\n100\n9\n", numerotees(101, 199, "\t ", "\t  1.00\t 2.00\t 3.00\n")}),
     [](const testing::TestParamInfo<CasEnPlace>& info) { return std::string(info.param.nom); });
 
+// Une écriture en place plus longue que l'ancien contenu, sur un disque qui ne prend plus
+// rien (la taille des fichiers limitée à l'ancienne) : la sauvegarde échoue, et le fichier
+// reste l'ancien, à l'octet près.
+TEST_F(Comptes, UneEcritureEnPlaceQuiNeTrouvePasDePlaceLaisseLAncien)
+{
+    const std::string ancien = numerotees(10, 11, "\t ", "\t  1.00\t 2.00\t 3.00\n");
+    poser("articles.txt", ancien, 0, 0, fs::perms(0666));
+    poser("client.txt", "", 0, 0, fs::perms(0666));
+    fs::permissions(donnee, fs::perms(0555));
+    Processus p =
+        lancer(dossier, {.limiteFichier = static_cast<long>(ancien.size()), .compte = ETRANGER});
+    ecrire(p, "1\n7\n10\n1000\n2000\n3000\n9\n"); // la première ligne s'allonge
+    EXPECT_EQ(finir(p), 1);
+    EXPECT_EQ(p.erreursRecues, ECHEC_ARTICLES);
+    EXPECT_EQ(lireFichier(donnee / "articles.txt"), ancien);
+}
+
 // Un dossier sticky (1777), et le registre d'une autre, lisible et modifiable par tous : le
 // renommage le refuserait, la sauvegarde l'écrit en place, qui garde son propriétaire.
 TEST_F(Comptes, DossierStickyFichierDUneAutre)

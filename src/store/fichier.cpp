@@ -16,9 +16,11 @@
 //
 // Un fichier que le renommage ne peut pas remplacer (dossier qui ne prend pas de nouveau
 // fichier, fichier d'un autre dans un dossier sticky) est réécrit en place, sans jamais être
-// déchiré : tout le nouveau contenu en une écriture au début, complété de sauts de ligne
-// jusqu'à l'ancienne longueur, mis sur disque, puis tronqué à sa longueur et remis sur
-// disque ; à chaque instant il se lit comme l'ancien contenu ou comme le nouveau.
+// déchiré : un contenu plus long que l'ancien se fait d'abord de la place par des sauts de
+// ligne en fin de fichier (un disque plein l'arrête là, l'ancien contenu intact), puis tout
+// le nouveau contenu va en une écriture au début, complété de sauts de ligne jusqu'à
+// l'ancienne longueur, est mis sur disque, puis le fichier est tronqué à sa longueur et remis
+// sur disque ; à chaque instant il se lit comme l'ancien contenu ou comme le nouveau.
 //
 // Un fichier de données qui est un lien symbolique le reste : c'est sa cible qui est
 // remplacée, ou créée. Un lien posé dans un dossier où le groupe ou les autres écrivent
@@ -451,9 +453,35 @@ bool ecrireTout(int fd, const char* debut, std::size_t taille)
     return true;
 }
 
+// Allonge le fichier fd de sa longueur ancienne à nouvelle par des sauts de ligne : il se
+// lit toujours comme avant, et l'écriture du nouveau contenu n'aura plus à l'agrandir (un
+// disque plein l'aurait coupée en route). Faux, errno posé, le fichier rendu à sa longueur.
+bool allonger(int fd, std::size_t ancienne, std::size_t nouvelle)
+{
+    std::array<char, TAILLE_BLOC> sauts{};
+    sauts.fill('\n');
+    for (std::size_t fait = ancienne; fait < nouvelle;) {
+        std::size_t taille = std::min(sauts.size(), nouvelle - fait);
+        ssize_t n = pwrite(fd, sauts.data(), taille, static_cast<off_t>(fait));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            int erreur = n == 0 ? ENOSPC : errno;
+            if (ftruncate(fd, static_cast<off_t>(ancienne)) != 0) {
+                // ce qui a été ajouté n'est que des sauts de ligne
+            }
+            errno = erreur;
+            return false;
+        }
+        fait += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 // Le contenu assemblé écrit d'un coup au début de la cible, complété de sauts de ligne
 // jusqu'à l'ancienne longueur, mis sur disque, puis la cible tronquée à sa longueur et remise
-// sur disque. Faux, errno posé.
+// sur disque ; un contenu plus long que l'ancien a d'abord sa place. Faux, errno posé.
 bool terminerEnPlace(Ecriture& ecriture)
 {
     std::FILE* memoire = ecriture.fichier;
@@ -474,8 +502,9 @@ bool terminerEnPlace(Ecriture& ecriture)
     }
     std::memset(tamponEnPlace.data() + nouvelle, '\n', total - nouvelle);
     int fd = ecriture.enPlace;
-    return ecrireTout(fd, tamponEnPlace.data(), total) && fsync(fd) == 0 &&
-           ftruncate(fd, static_cast<off_t>(nouvelle)) == 0 && fsync(fd) == 0;
+    auto ancienne = static_cast<std::size_t>(ecriture.ancienneTaille);
+    return allonger(fd, ancienne, total) && ecrireTout(fd, tamponEnPlace.data(), total) &&
+           fsync(fd) == 0 && ftruncate(fd, static_cast<off_t>(nouvelle)) == 0 && fsync(fd) == 0;
 }
 
 // Le temporaire écrit, vidé, sur disque, fermé et renommé à la place de la cible. Faux,
