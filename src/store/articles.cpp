@@ -30,21 +30,12 @@ int lireArticle(Flux& flux, LigneArticle& l)
     return complet ? LECTURE_OK : LECTURE_ECHEC;
 }
 
-int lireArticles(std::FILE* fichier, const ColonnesArticles& vue, int capacite, bool signaler,
-                 bool& aConserver)
-{
-    return lireEnregistrements<LigneArticle>(fichier, CHEMIN_ARTICLES, vue, capacite, signaler,
-                                             aConserver, lireArticle);
-}
-
 struct FormatArticles {
     using Table = TableArticles;
+    using Ligne = LigneArticle;
     static constexpr const char* chemin = CHEMIN_ARTICLES;
+    static constexpr auto lireLigne = lireArticle;
 
-    static int lire(std::FILE* fichier, Table& t, bool signaler, bool& aConserver)
-    {
-        return lireArticles(fichier, colonnes(t), CAPACITE_TABLE, signaler, aConserver);
-    }
     static void ecrire(std::FILE* fichier, const Table& t)
     {
         for (int i = 0; i < t.nb; ++i) {
@@ -89,16 +80,7 @@ void rejouer(const JournalArticles& journal, TableArticles& t, CompteRendu& comp
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
                        std::span<float> prix, int capacite, Empreinte* empreinte)
 {
-    Lecture lecture(ouvrirDonnees(CHEMIN_ARTICLES));
-    if (lecture.fichier == nullptr) {
-        afficherErreurSysteme("fopen");
-        return ECHEC_FICHIER;
-    }
-    if (empreinte != nullptr) {
-        *empreinte = empreinteOuverte(fileno(lecture.fichier));
-    }
-    bool aConserver = false; // la sauvegarde le saura en relisant le fichier
-    return lireArticles(lecture.fichier, {ref, poids, volume, prix}, capacite, true, aConserver);
+    return charger<FormatArticles>(ColonnesArticles{ref, poids, volume, prix}, capacite, empreinte);
 }
 
 int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,

@@ -33,21 +33,12 @@ int lireClient(Flux& flux, LigneClient& l)
     return complet ? LECTURE_OK : LECTURE_ECHEC;
 }
 
-int lireClients(std::FILE* fichier, const ColonnesClients& vue, int capacite, bool signaler,
-                bool& aConserver)
-{
-    return lireEnregistrements<LigneClient>(fichier, CHEMIN_CLIENTS, vue, capacite, signaler,
-                                            aConserver, lireClient);
-}
-
 struct FormatClients {
     using Table = TableClients;
+    using Ligne = LigneClient;
     static constexpr const char* chemin = CHEMIN_CLIENTS;
+    static constexpr auto lireLigne = lireClient;
 
-    static int lire(std::FILE* fichier, Table& t, bool signaler, bool& aConserver)
-    {
-        return lireClients(fichier, colonnes(t), CAPACITE_TABLE, signaler, aConserver);
-    }
     static void ecrire(std::FILE* fichier, const Table& t)
     {
         for (int i = 0; i < t.nb; ++i) {
@@ -137,16 +128,7 @@ bool fusionner(const ClientsLus& seance, int nb, const ChangementsRegistre& chan
 int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
                     int capacite, Empreinte* empreinte)
 {
-    Lecture lecture(ouvrirDonnees(CHEMIN_CLIENTS));
-    if (lecture.fichier == nullptr) {
-        afficherErreurSysteme("fopen");
-        return ECHEC_FICHIER;
-    }
-    if (empreinte != nullptr) {
-        *empreinte = empreinteOuverte(fileno(lecture.fichier));
-    }
-    bool aConserver = false; // la sauvegarde le saura en relisant le fichier
-    return lireClients(lecture.fichier, {numClient, cagnotte, etat}, capacite, true, aConserver);
+    return charger<FormatClients>(ColonnesClients{numClient, cagnotte, etat}, capacite, empreinte);
 }
 
 int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,

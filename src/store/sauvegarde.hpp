@@ -4,12 +4,40 @@
 #pragma once
 
 #include "store/fichier.hpp"
+#include "store/lignes.hpp"
 
 #include <cerrno>
 
-// Format décrit un fichier : Format::Table, Format::chemin, Format::lire(fichier, table,
-// signaler, aConserver), qui rend le nombre de lignes lues, et Format::ecrire(fichier, table).
-//
+// Format décrit un fichier : sa table (Format::Table), sa ligne (Format::Ligne), son chemin
+// (Format::chemin), la lecture d'un enregistrement (Format::lireLigne(flux, ligne), qui rend
+// LECTURE_OK, FIN_ENTREE ou LECTURE_ECHEC) et l'écriture de la table
+// (Format::ecrire(fichier, table)).
+
+// Lit fichier dans les colonnes de vue, jusqu'à capacite ; voir lireEnregistrements.
+template <typename Format, typename Vue>
+int lireFichier(std::FILE* fichier, const Vue& vue, int capacite, bool signaler, bool& aConserver)
+{
+    return lireEnregistrements<typename Format::Ligne>(fichier, Format::chemin, vue, capacite,
+                                                       signaler, aConserver, Format::lireLigne);
+}
+
+// Le chargement au lancement : rend le nombre de lignes lues, ou ECHEC_FICHIER après le
+// rapport « fopen » ; empreinte, si elle est donnée, reçoit celle du fichier lu.
+template <typename Format, typename Vue>
+int charger(const Vue& vue, int capacite, Empreinte* empreinte)
+{
+    Lecture lecture(ouvrirDonnees(Format::chemin));
+    if (lecture.fichier == nullptr) {
+        afficherErreurSysteme("fopen");
+        return ECHEC_FICHIER;
+    }
+    if (empreinte != nullptr) {
+        *empreinte = empreinteOuverte(fileno(lecture.fichier));
+    }
+    bool aConserver = false; // la sauvegarde le saura en relisant le fichier
+    return lireFichier<Format>(lecture.fichier, vue, capacite, true, aConserver);
+}
+
 // Sous le verrou du fichier : il est relu tel qu'il est ; fusion(table, existe, aConserver,
 // compteRendu) y porte les changements de la séance et rend faux si l'un d'eux n'a pas pu y
 // entrer ; l'ancien contenu est gardé en .bak si aConserver le demande ; la table est écrite
@@ -27,7 +55,8 @@ int enregistrer(Fusion& fusion, CompteRendu& compteRendu, typename Format::Table
     typename Format::Table table;
     std::FILE* relue = sauvegarde.relue.fichier;
     if (relue != nullptr) {
-        table.nb = Format::lire(relue, table, false, sauvegarde.aConserver);
+        table.nb = lireFichier<Format>(relue, colonnes(table), CAPACITE_TABLE, false,
+                                       sauvegarde.aConserver);
     }
     bool complet = fusion(table, relue != nullptr, sauvegarde.aConserver, compteRendu);
     if (!commencerEcriture(sauvegarde, compteRendu)) {
@@ -79,7 +108,8 @@ bool relire(Fusion fusion, typename Format::Table& vue, Empreinte& empreinte)
     }
     typename Format::Table table;
     bool aConserver = false;
-    table.nb = Format::lire(lecture.fichier, table, false, aConserver);
+    table.nb =
+        lireFichier<Format>(lecture.fichier, colonnes(table), CAPACITE_TABLE, false, aConserver);
     CompteRendu oublie;
     fusion(table, true, aConserver, oublie);
     vue = table;
