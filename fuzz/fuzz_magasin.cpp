@@ -4,8 +4,8 @@
 // l'entrée standard, séparés par des octets nuls (ce qui manque est vide). Options : bit 0,
 // donnee/articles.txt existe ; bit 1, donnee/client.txt existe ; bit 2, pas de dossier donnee/.
 // Après chaque exécution, les invariants du stockage sont vérifiés ; une violation arrête tout.
-#include "console/demarrage.hpp"
-#include "console/saisie.hpp"
+#include "console/programme.hpp"
+#include "es/saisie.hpp"
 
 #include <cstdint>
 #include <cstdio>

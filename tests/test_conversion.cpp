@@ -1,5 +1,5 @@
 // Conversions des nombres : ce qui est accepté, la valeur lue et ce qui reste à lire.
-#include "console/nombres.hpp"
+#include "es/nombres.hpp"
 
 #include <gtest/gtest.h>
 

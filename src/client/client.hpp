@@ -28,13 +28,24 @@ struct Panier {
     int nb = 0;
 };
 
-// Rend le statut de fin de l'exécution.
+// Ce que l'appelant d'une séance client y règle ; le programme ordinaire n'y règle rien.
+struct ReglesSeance {
+    void (*seanceOuverte)() = nullptr; // appelée dès que le numéro du client est accepté
+};
+
+// La séance client entière ; global_client() est la séance sans réglage. Rendent le statut
+// de fin de l'exécution.
 int global_client();
+int seance_client(const ReglesSeance& regles);
 // Rend LECTURE_OK, ou FIN_ENTREE.
 int menu_client(int& choix);
 void affiche_client();
 
-// Rend SESSION_ACCEPTEE, SESSION_REFUSEE ou FIN_ENTREE.
+// Rendent SESSION_ACCEPTEE, SESSION_REFUSEE ou FIN_ENTREE. La configuration de la séance
+// est l'identification du client, puis la lecture des limites de son passage.
+int identifier_client(std::span<const int> numClients, std::span<const int> etats, int nbClients,
+                      int& numClient);
+int lire_limites_session(float& budget, float& volumeDisponible, float& chargeMax);
 int configurer_session_client(std::span<const int> numClients, std::span<const int> etats,
                               int nbClients, float& budget, float& volumeDisponible,
                               float& chargeMax, int& numClient);

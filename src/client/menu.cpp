@@ -1,8 +1,7 @@
 // Interface client : le menu, sa boucle et le passage en caisse.
 #include "client/client.hpp"
-#include "console/demarrage.hpp"
-#include "console/messages.hpp"
-#include "console/saisie.hpp"
+#include "es/messages.hpp"
+#include "es/saisie.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -136,8 +135,13 @@ int deduire_cagnotte(int numClient, std::span<const int> numClients, std::span<f
     return DEDUCTION_FAITE;
 }
 
-// Tout l'état de la séance vit ici : tables, session et panier.
 int global_client()
+{
+    return seance_client(ReglesSeance{});
+}
+
+// Tout l'état de la séance vit ici : tables, session et panier.
+int seance_client(const ReglesSeance& regles)
 {
     TableArticles articles;
     TableClients clients;
@@ -149,9 +153,15 @@ int global_client()
                                                  articles.prix, CAPACITE_TABLE));
     clients.nb = std::max(
         0, charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE_TABLE));
-    if (configurer_session_client(clients.numClient, clients.etat, clients.nb, session.budget,
-                                  session.volumeDisponible, session.chargeMax,
-                                  session.numClient) != SESSION_ACCEPTEE) {
+    if (identifier_client(clients.numClient, clients.etat, clients.nb, session.numClient) !=
+        SESSION_ACCEPTEE) {
+        return STATUT_REUSSI;
+    }
+    if (regles.seanceOuverte != nullptr) {
+        regles.seanceOuverte();
+    }
+    if (lire_limites_session(session.budget, session.volumeDisponible, session.chargeMax) !=
+        SESSION_ACCEPTEE) {
         return STATUT_REUSSI;
     }
     // La cagnotte chargée : la caisse n'enregistre que ce que la séance y a changé.

@@ -1,6 +1,6 @@
 // Le panier : ajout d'une ligne vérifiée contre les limites, récapitulatif et modifications.
 #include "client/client.hpp"
-#include "console/saisie.hpp"
+#include "es/saisie.hpp"
 
 #include <cfloat>
 #include <cmath>

@@ -1,7 +1,6 @@
 // Ouverture de la séance client : le numéro du client, le budget, les limites du véhicule.
 #include "client/client.hpp"
-#include "console/demarrage.hpp"
-#include "console/saisie.hpp"
+#include "es/saisie.hpp"
 
 #include <cstdio>
 
@@ -27,9 +26,8 @@ int lireBudget(float& budget)
 
 } // namespace
 
-int configurer_session_client(std::span<const int> numClients, std::span<const int> etats,
-                              int nbClients, float& budget, float& volumeDisponible,
-                              float& chargeMax, int& numClient)
+int identifier_client(std::span<const int> numClients, std::span<const int> etats, int nbClients,
+                      int& numClient)
 {
     std::printf("Veuillez saisir votre numéro de client : ");
     if (lireEntierValide(numClient, entierQuelconque,
@@ -46,7 +44,11 @@ int configurer_session_client(std::span<const int> numClients, std::span<const i
         std::printf("Le client est suspendu et ne peut pas utiliser l'application.\n");
         return SESSION_REFUSEE;
     }
-    ouvrirSeance(); // sur une borne, l'inactivité compte désormais
+    return SESSION_ACCEPTEE;
+}
+
+int lire_limites_session(float& budget, float& volumeDisponible, float& chargeMax)
+{
     if (lireBudget(budget) == FIN_ENTREE) {
         return FIN_ENTREE;
     }
@@ -63,4 +65,15 @@ int configurer_session_client(std::span<const int> numClients, std::span<const i
         return FIN_ENTREE;
     }
     return SESSION_ACCEPTEE;
+}
+
+int configurer_session_client(std::span<const int> numClients, std::span<const int> etats,
+                              int nbClients, float& budget, float& volumeDisponible,
+                              float& chargeMax, int& numClient)
+{
+    int issue = identifier_client(numClients, etats, nbClients, numClient);
+    if (issue != SESSION_ACCEPTEE) {
+        return issue;
+    }
+    return lire_limites_session(budget, volumeDisponible, chargeMax);
 }

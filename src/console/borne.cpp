@@ -8,10 +8,12 @@
 // effacés avant la question du numéro suivant. La fin de l'entrée (Ctrl-D) finit la séance
 // comme aujourd'hui ; la suivante vient si l'entrée est un terminal toujours là, et sinon
 // l'exécution s'arrête : elle ne tourne jamais sur une entrée fermée.
+#include "console/borne.hpp"
 #include "client/client.hpp"
 #include "console/demarrage.hpp"
-#include "console/messages.hpp"
-#include "console/saisie.hpp"
+#include "console/programme.hpp"
+#include "es/messages.hpp"
+#include "es/saisie.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,8 +28,8 @@ namespace {
 constexpr int PAUSE_ENTRE_CLIENTS_S = 5;
 constexpr const char* EFFACER_ECRAN = "\033[H\033[2J\033[3J"; // ECMA-48 : ED 2, puis ED 3
 
-// Partagés entre la boucle des séances et la lecture du clavier, qui les consulte avant
-// chaque attente, comme l'entrée de la console qu'elle lit (console/saisie.cpp).
+// Partagés entre la boucle des séances et l'attente que le démarrage confie à la lecture du
+// clavier, qui les consulte avant chaque attente.
 int inactiviteMax = 0; // secondes ; 0 : pas de limite
 bool seanceOuverte = false;
 
@@ -60,12 +62,13 @@ void preparerClientSuivant(bool ecran)
     reprendreEntree();
 }
 
-} // namespace
-
+// Le numéro du client est accepté : l'inactivité compte désormais.
 void ouvrirSeance()
 {
     seanceOuverte = inactiviteMax > 0;
 }
+
+} // namespace
 
 bool attendreSaisie()
 {
@@ -95,7 +98,7 @@ int lancerBorne(int inactivite)
         if (ecran) {
             std::fputs(EFFACER_ECRAN, stdout);
         }
-        if (global_client() != STATUT_REUSSI) {
+        if (seance_client(ReglesSeance{ouvrirSeance}) != STATUT_REUSSI) {
             statut = STATUT_ECHEC;
         }
         seanceOuverte = false;

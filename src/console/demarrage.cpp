@@ -11,7 +11,9 @@
 // tout ce que le clavier peut envoyer (SIGINT, SIGQUIT, SIGTSTP) et les arrêts d'un
 // processus en arrière-plan (SIGTTIN, SIGTTOU) : seuls SIGTERM et SIGHUP la finissent.
 #include "console/demarrage.hpp"
-#include "console/saisie.hpp"
+#include "console/borne.hpp"
+#include "console/programme.hpp"
+#include "es/saisie.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -105,7 +107,7 @@ void afficherAide()
                 "      --borne            l'interface client, un client après l'autre, que le\n"
                 "                           clavier ne peut pas quitter (kiosque)\n"
                 "      --inactivite=N     avec --borne, ferme une séance restée N secondes\n"
-                "                           sans saisie (120 par défaut, 0 : jamais)\n"
+                "                           sans saisie (%d par défaut, 0 : jamais)\n"
                 "  -C, --dossier=DOSSIER  travaille dans DOSSIER comme si magasin y était lancé\n"
                 "  -h, --help             affiche cette aide et quitte\n"
                 "  -V, --version          affiche la version et quitte\n"
@@ -123,7 +125,8 @@ void afficherAide()
                 "  1  une sauvegarde a échoué, ou l'affichage n'a pas pu s'écrire ;\n"
                 "  2  la ligne de commande est incorrecte.\n"
                 "\n"
-                "Voir magasin(1) (man magasin) pour le détail.\n");
+                "Voir magasin(1) (man magasin) pour le détail.\n",
+                INACTIVITE_PAR_DEFAUT);
 }
 
 void afficherVersion()
@@ -136,9 +139,6 @@ void afficherVersion()
 }
 
 enum class Action { Seance, Aide, Version };
-
-constexpr int INACTIVITE_PAR_DEFAUT = 120;
-constexpr int INACTIVITE_MAX = 86400; // une journée
 
 // Ce que demande la ligne de commande.
 struct Demande {
@@ -291,6 +291,7 @@ int demarrer(int argc, char** argv)
         return statutApresSortie(STATUT_REUSSI);
     }
     preparerSignaux(demande.borne);
+    confierAttente(AttenteClavier{finDemandee, attendreSaisie});
     declarerEntreeTerminal(isatty(STDIN_FILENO) == 1);
     if (demande.borne) {
         // Sans tampon, l'attente d'une saisie regarde l'entrée elle-même ; et rien de ce qu'un

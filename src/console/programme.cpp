@@ -1,13 +1,48 @@
 // Une exécution : le choix de l'interface, l'interface choisie, puis le statut de fin.
+#include "console/programme.hpp"
 #include "client/client.hpp"
 #include "console/demarrage.hpp"
-#include "console/messages.hpp"
-#include "console/saisie.hpp"
+#include "es/messages.hpp"
+#include "es/saisie.hpp"
 #include "responsable/responsable.hpp"
 #include "store/store.hpp"
 
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+bool choixInterfaceValide(int valeur)
+{
+    return valeur >= 1 && valeur <= 2;
+}
+
+void afficherInviteInterface()
+{
+    std::printf("Vous choisissez l'interface n°: ");
+}
+
+} // namespace
+
+int choixInterface()
+{
+    std::printf("Choix de l'interface: \n");
+    std::printf("1. Interface 'responsable': Pour les responsables\n");
+    std::printf("2. Interface 'Client'     : Pour les clients\n");
+    afficherInviteInterface();
+    int choix = 0;
+    if (lireEntierValide(choix, choixInterfaceValide,
+                         "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ", Variante::A,
+                         afficherInviteInterface) == FIN_ENTREE) {
+        return FIN_ENTREE;
+    }
+    if (choix == 1) {
+        std::printf("Vous avez choisi l'interface responsable.\n");
+    } else {
+        std::printf("Vous avez choisi l'interface client.\n");
+    }
+    return choix;
+}
 
 void annoncerDossierAbsent()
 {

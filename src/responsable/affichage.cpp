@@ -1,5 +1,5 @@
 // Les consultations du responsable : le catalogue, un article, un client, le registre.
-#include "console/saisie.hpp"
+#include "es/saisie.hpp"
 #include "responsable/responsable.hpp"
 #include "store/store.hpp"
 

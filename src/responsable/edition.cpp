@@ -1,7 +1,6 @@
 // Modifications du catalogue et inscription des clients, au menu du responsable.
-#include "console/demarrage.hpp"
-#include "console/messages.hpp"
-#include "console/saisie.hpp"
+#include "es/messages.hpp"
+#include "es/saisie.hpp"
 #include "responsable/responsable.hpp"
 #include "store/store.hpp"
 

@@ -1,7 +1,6 @@
 // Interface responsable : le menu, sa boucle, et chaque changement enregistré aussitôt fait.
-#include "console/demarrage.hpp"
-#include "console/messages.hpp"
-#include "console/saisie.hpp"
+#include "es/messages.hpp"
+#include "es/saisie.hpp"
 #include "responsable/responsable.hpp"
 #include "store/store.hpp"
 

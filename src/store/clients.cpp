@@ -133,13 +133,14 @@ int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::sp
 
 int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
                        std::span<const int> etat, int nb, const ChangementsRegistre& changements,
-                       CompteRendu& compteRendu, TableClients* ecrite, Empreinte* empreinte)
+                       CompteRendu& compteRendu, TableClients* ecrite, Empreinte* empreinte,
+                       const Verrou* tenu)
 {
     ClientsLus seance{numClient, cagnotte, etat};
     nb = std::clamp(nb, 0, seance.hauteur());
     auto fusion = [&](TableClients& actuel, bool /*existe*/, bool& /*aConserver*/,
                       CompteRendu& cr) { return fusionner(seance, nb, changements, actuel, cr); };
-    return sauvegarder<FormatClients>(fusion, compteRendu, ecrite, empreinte);
+    return sauvegarder<FormatClients>(fusion, compteRendu, ecrite, empreinte, tenu);
 }
 
 bool relire_clients(std::span<const int> numClient, std::span<const float> cagnotte,

@@ -1,5 +1,5 @@
 // Le compte rendu d'une sauvegarde : noté sous le verrou, dit une fois le verrou rendu.
-#include "console/messages.hpp"
+#include "es/messages.hpp"
 #include "store/fichier.hpp"
 #include "store/store.hpp"
 

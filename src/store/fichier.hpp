@@ -1,16 +1,51 @@
-// Outils des fichiers de données (usage interne au stockage) : lecture, verrou, écriture sûre.
+// Les briques des fichiers de données (usage interne au stockage), une par souci : chemins
+// et droits (chemins.cpp), règle des liens (liens.cpp), verrou (verrou.cpp), écriture sûre
+// (ecriture.cpp), lecture et empreintes (lecture.cpp), étapes d'une sauvegarde
+// (sauvegarde.cpp). Un nouveau fichier de données s'écrit avec elles.
 #pragma once
 
-#include "console/messages.hpp"
-#include "console/nombres.hpp"
+#include "es/messages.hpp"
+#include "es/nombres.hpp"
 #include "store/store.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 constexpr int TAILLE_CHEMIN = 4096;
 using Chemin = std::array<char, TAILLE_CHEMIN>;
+
+constexpr const char* DOSSIER_DONNEES = "donnee";
+constexpr mode_t DROITS_NOUVEAU = 0666;
+constexpr mode_t DROITS_DOSSIER = 0777;
+
+// Chemins et droits. composer écrit format (deux %s, a et b) dans nom ; faux, ENAMETOOLONG,
+// s'il n'y tient pas.
+bool composer(Chemin& nom, const char* format, const char* a, const char* b);
+// Sépare chemin en dossier et nom de fichier.
+void separer(const char* chemin, Chemin& dossier, const char*& nom);
+// L'état du dossier qui contient chemin. Faux, errno posé.
+bool etatDuDossier(const char* chemin, struct stat& etat);
+// Les droits d'un nouveau fichier (ou dossier) créé dans un dossier d'état donné.
+mode_t droitsNouveaux(const struct stat& dossier, mode_t base);
+// Donne à fd, tout juste créé dans le dossier de chemin, les droits d'un nouveau fichier.
+void donnerDroitsNouveaux(int fd, const char* chemin);
+// Crée donnee/ s'il n'existe pas ; faux, errno posé.
+bool creerDossierDonnees();
+
+// Le fichier que désigne chemin : chemin lui-même, ou, s'il est un lien, le bout de la chaîne
+// de liens, suivie lien par lien depuis le dossier de chacun, même quand ce bout n'existe pas
+// encore. Le dossier donnee/ lui-même, s'il est un lien, suit la même règle. Faux, errno
+// posé (EACCES pour un lien refusé).
+bool trouverCible(const char* chemin, Chemin& cible);
+
+// Prend le verrou du dossier de cible (chemin déjà résolu). Faux, errno posé.
+bool verrouiller(Verrou& verrou, const char* cible);
+// Vrai si tenu est pris et verrouille le dossier de cible.
+bool couvre(const Verrou* tenu, const char* cible);
 
 // Ouvre chemin en lecture s'il désigne un fichier ordinaire, sans jamais bloquer (une file
 // FIFO n'attend pas d'écrivain) ; nullptr sinon, errno posé (EISDIR pour un dossier, EINVAL
@@ -35,15 +70,6 @@ struct Lecture {
     ~Lecture();
 };
 
-// Le verrou des sauvegardes d'un dossier, rendu par son destructeur sur tous les chemins.
-struct Verrou {
-    int fd = -1;
-    Verrou() = default;
-    Verrou(const Verrou&) = delete;
-    Verrou& operator=(const Verrou&) = delete;
-    ~Verrou();
-};
-
 // L'écriture qui remplace un fichier : un temporaire créé à côté de lui et renommé à sa
 // place une fois écrit et mis sur disque, ou, quand le renommage ne peut pas le remplacer,
 // le fichier lui-même réécrit en place d'un seul coup. Le destructeur abandonne une
@@ -60,7 +86,22 @@ struct Ecriture {
     ~Ecriture();
 };
 
-// Une sauvegarde en cours. Le verrou, déclaré en premier, est rendu en dernier.
+// Ouvre l'écriture de ecriture.cible : un temporaire, ou la cible elle-même quand le
+// renommage ne pourrait pas la remplacer, ou que son dossier ne prend pas de temporaire, et
+// que enPlace (-1, ou un descripteur ouvert en écriture sur la cible, que l'on reprend) le
+// permet ; modele donne les droits (nullptr : ceux d'un nouveau fichier). Faux, errno posé.
+bool ouvrirEcriture(Ecriture& ecriture, const struct stat* modele, int enPlace);
+// Met le contenu écrit en place et sur disque. Faux, errno posé.
+bool fermerEcriture(Ecriture& ecriture);
+// Garde le contenu actuel de cible dans chemin.bak, par la même écriture sûre, avec les
+// mêmes droits. Faux, errno posé.
+bool conserverCopie(const char* cible, const char* chemin);
+// Efface, dans le dossier de chemin, les temporaires que des exécutions tuées ont laissés.
+// À appeler sous le verrou.
+void effacerTemporaires(const char* chemin);
+
+// Une sauvegarde en cours. Le verrou, déclaré en premier, est rendu en dernier ; il reste
+// libre quand l'appelant tient déjà celui du dossier.
 struct Sauvegarde {
     Verrou verrou;
     const char* chemin = nullptr; // le chemin dans donnee/
@@ -70,10 +111,10 @@ struct Sauvegarde {
     Ecriture ecriture;
 };
 
-// Crée donnee/ s'il n'existe pas, prend le verrou du dossier de la cible de chemin et ouvre
-// celle-ci telle qu'elle est dans sauvegarde.relue (nullptr si elle n'existe pas). Faux,
-// errno posé.
-bool commencerSauvegarde(Sauvegarde& sauvegarde, const char* chemin);
+// Crée donnee/ s'il n'existe pas, prend le verrou du dossier de la cible de chemin, sauf si
+// tenu le couvre déjà, et ouvre celle-ci telle qu'elle est dans sauvegarde.relue (nullptr si
+// elle n'existe pas). Faux, errno posé.
+bool commencerSauvegarde(Sauvegarde& sauvegarde, const char* chemin, const Verrou* tenu);
 
 // Ouvre sauvegarde.ecriture.fichier, après avoir gardé l'ancien contenu en .bak si
 // sauvegarde.aConserver le demande. Faux, errno posé ; le compte rendu dit si le .bak a été

@@ -38,18 +38,18 @@ int charger(const Vue& vue, int capacite, Empreinte* empreinte)
     return lireFichier<Format>(lecture.fichier, vue, capacite, true, aConserver);
 }
 
-// Sous le verrou du fichier : il est relu tel qu'il est ; fusion(table, existe, aConserver,
-// compteRendu) y porte les changements de la séance et rend faux si l'un d'eux n'a pas pu y
-// entrer ; l'ancien contenu est gardé en .bak si aConserver le demande ; la table est écrite
-// dans un temporaire renommé à la place du fichier. Rien n'est affiché : compteRendu dit ce
-// qui s'est passé. Rend 0, SAUVEGARDE_INCOMPLETE, ou ECHEC_FICHIER quand le fichier est resté
-// tel quel ; la table écrite est copiée dans ecrite, si ecrite est donnée.
+// Sous le verrou du fichier (celui que tenu tient, s'il le couvre) : il est relu tel qu'il est ;
+// fusion(table, existe, aConserver, compteRendu) y porte les changements de la séance et rend faux
+// si l'un d'eux n'a pas pu y entrer ; l'ancien contenu est gardé en .bak si aConserver le demande ;
+// la table est écrite dans un temporaire renommé à la place du fichier. Rien n'est affiché :
+// compteRendu dit ce qui s'est passé. Rend 0, SAUVEGARDE_INCOMPLETE, ou ECHEC_FICHIER quand le
+// fichier est resté tel quel ; la table écrite est copiée dans ecrite, si ecrite est donnée.
 template <typename Format, typename Fusion>
 int enregistrer(Fusion& fusion, CompteRendu& compteRendu, typename Format::Table* ecrite,
-                Empreinte* empreinte)
+                Empreinte* empreinte, const Verrou* tenu)
 {
     Sauvegarde sauvegarde;
-    if (!commencerSauvegarde(sauvegarde, Format::chemin)) {
+    if (!commencerSauvegarde(sauvegarde, Format::chemin, tenu)) {
         return ECHEC_FICHIER;
     }
     typename Format::Table table;
@@ -79,12 +79,12 @@ int enregistrer(Fusion& fusion, CompteRendu& compteRendu, typename Format::Table
 // gardent errno).
 template <typename Format, typename Fusion>
 int sauvegarder(Fusion fusion, CompteRendu& compteRendu, typename Format::Table* ecrite,
-                Empreinte* empreinte)
+                Empreinte* empreinte, const Verrou* tenu = nullptr)
 {
     compteRendu = CompteRendu{};
     compteRendu.chemin = Format::chemin;
     errno = 0;
-    int issue = enregistrer<Format>(fusion, compteRendu, ecrite, empreinte);
+    int issue = enregistrer<Format>(fusion, compteRendu, ecrite, empreinte, tenu);
     if (issue == ECHEC_FICHIER) {
         compteRendu.erreur = errno != 0 ? errno : EIO;
     }

@@ -124,6 +124,24 @@ struct Empreinte {
     bool connue = false;
 };
 
+// Le verrou des sauvegardes du dossier d'un fichier de données, qu'un appelant peut tenir le
+// temps de plusieurs écritures (la caisse : le registre, puis sa commande) : pris par
+// verrouillerDonnees, rendu par rendreVerrou ou, sur tous les chemins, par le destructeur.
+struct Verrou {
+    int fd = -1;
+    unsigned long long appareil = 0; // le dossier verrouillé
+    unsigned long long inode = 0;
+    Verrou() = default;
+    Verrou(const Verrou&) = delete;
+    Verrou& operator=(const Verrou&) = delete;
+    ~Verrou();
+};
+
+// Prend le verrou du dossier du fichier de données chemin (liens suivis, donnee/ créé s'il
+// manque), en attendant qu'il se libère. Faux, errno posé.
+bool verrouillerDonnees(Verrou& verrou, const char* chemin);
+void rendreVerrou(Verrou& verrou);
+
 // Rendent le nombre de lignes lues, ou ECHEC_FICHIER si le fichier ne s'ouvre pas ;
 // empreinte, si elle est donnée, reçoit celle du fichier lu.
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
@@ -131,11 +149,12 @@ int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<flo
 int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
                     int capacite, Empreinte* empreinte = nullptr);
 
-// Sauvegardes. Chacune prend le verrou du dossier du fichier, relit le fichier tel qu'il
-// est, y porte les changements de la séance, l'écrit et rend le verrou. Rien n'est affiché :
-// compteRendu dit ce qui s'est passé, à rapporter ensuite. Rendent 0, SAUVEGARDE_INCOMPLETE,
-// ou ECHEC_FICHIER quand le fichier est resté tel quel. La table écrite et l'empreinte du
-// fichier écrit sont copiées dans ecrite et empreinte, si elles sont données.
+// Sauvegardes. Chacune prend le verrou du dossier du fichier (sauf si tenu, qu'un appelant
+// tient, le couvre déjà), relit le fichier tel qu'il est, y porte les changements de la
+// séance, l'écrit et rend le verrou qu'elle a pris. Rien n'est affiché : compteRendu dit ce
+// qui s'est passé, à rapporter ensuite. Rendent 0, SAUVEGARDE_INCOMPLETE, ou ECHEC_FICHIER
+// quand le fichier est resté tel quel. La table écrite et l'empreinte du fichier écrit sont
+// copiées dans ecrite et empreinte, si elles sont données.
 int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
                       std::span<const float> volume, std::span<const float> prix, int nb,
                       const JournalArticles& journal, CompteRendu& compteRendu,
@@ -143,7 +162,7 @@ int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
 int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
                        std::span<const int> etat, int nb, const ChangementsRegistre& changements,
                        CompteRendu& compteRendu, TableClients* ecrite = nullptr,
-                       Empreinte* empreinte = nullptr);
+                       Empreinte* empreinte = nullptr, const Verrou* tenu = nullptr);
 
 // Quand le fichier n'a plus l'empreinte donnée, le relit sans rien afficher, y porte les
 // changements en attente comme une sauvegarde le ferait, et met le résultat dans vue avec

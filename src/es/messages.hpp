@@ -1,6 +1,11 @@
 // Messages : la sortie standard vidée à temps, et les erreurs écrites dans l'ordre du dialogue.
 #pragma once
 
+// Statuts de fin, que rendent les interfaces et le programme.
+constexpr int STATUT_REUSSI = 0;
+constexpr int STATUT_ECHEC = 1; // une sauvegarde ratée, ou une sortie qui n'a pas pu s'écrire
+constexpr int STATUT_USAGE = 2; // une ligne de commande incorrecte
+
 // Vide la sortie standard ; faux si elle n'a pas pu s'écrire, dont la première raison est
 // gardée pour raisonEchecSortie. errno est préservé.
 bool viderSortie();

@@ -1,8 +1,7 @@
 // Lecture caractère par caractère et conversion des nombres, pour la console comme pour
 // les fichiers de données : une seule grammaire, des limites vérifiées partout.
-#include "console/demarrage.hpp"
-#include "console/messages.hpp"
-#include "console/nombres.hpp"
+#include "es/messages.hpp"
+#include "es/nombres.hpp"
 
 #include <climits>
 #include <cmath>
@@ -135,7 +134,24 @@ bool lireMotReel(Flux& flux, int c, bool negatif, float& valeur)
     return false;
 }
 
+AttenteClavier attenteConfiee;
+
+bool entreeTerminee()
+{
+    return attenteConfiee.finie != nullptr && attenteConfiee.finie();
+}
+
+bool saisieArrivee()
+{
+    return attenteConfiee.attendre == nullptr || attenteConfiee.attendre();
+}
+
 } // namespace
+
+void confierAttente(const AttenteClavier& attente)
+{
+    attenteConfiee = attente;
+}
 
 Flux ouvrirFlux(std::FILE* fichier, bool console) noexcept
 {
@@ -154,11 +170,11 @@ int lireCaractere(Flux& flux)
         return EOF;
     }
     if (flux.console) {
-        if (finDemandee()) {
+        if (entreeTerminee()) {
             return EOF; // ce qui reste dans le tampon de l'entrée n'est plus lu
         }
         viderSortie(); // l'invite doit être visible avant toute attente
-        if (!attendreSaisie()) {
+        if (!saisieArrivee()) {
             flux.fin = true; // séance de borne restée sans saisie : comme la fin de l'entrée
             return EOF;
         }
@@ -167,7 +183,7 @@ int lireCaractere(Flux& flux)
     if (c == EOF) {
         flux.fin = true;
         // Ctrl-D laisse le curseur au bout de l'invite : ce qui suit commence sa ligne.
-        if (flux.terminal && std::feof(flux.fichier) != 0 && !finDemandee()) {
+        if (flux.terminal && std::feof(flux.fichier) != 0 && !entreeTerminee()) {
             std::printf("\n");
         }
     }

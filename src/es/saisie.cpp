@@ -1,5 +1,5 @@
-// Saisies au clavier : lecture validée des réponses et choix de l'interface.
-#include "console/saisie.hpp"
+// Saisies au clavier : lecture validée des réponses.
+#include "es/saisie.hpp"
 
 #include <cstdio>
 
@@ -111,41 +111,7 @@ bool choixMenuValide(int valeur)
     return valeur >= 0 && valeur <= 9;
 }
 
-bool choixInterfaceValide(int valeur)
-{
-    return valeur >= 1 && valeur <= 2;
-}
-
 bool reelStrictementPositif(float valeur)
 {
     return valeur > 0.0F;
-}
-
-namespace {
-
-void afficherInviteInterface()
-{
-    std::printf("Vous choisissez l'interface n°: ");
-}
-
-} // namespace
-
-int choixInterface()
-{
-    std::printf("Choix de l'interface: \n");
-    std::printf("1. Interface 'responsable': Pour les responsables\n");
-    std::printf("2. Interface 'Client'     : Pour les clients\n");
-    afficherInviteInterface();
-    int choix = 0;
-    if (lireEntierValide(choix, choixInterfaceValide,
-                         "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ", Variante::A,
-                         afficherInviteInterface) == FIN_ENTREE) {
-        return FIN_ENTREE;
-    }
-    if (choix == 1) {
-        std::printf("Vous avez choisi l'interface responsable.\n");
-    } else {
-        std::printf("Vous avez choisi l'interface client.\n");
-    }
-    return choix;
 }

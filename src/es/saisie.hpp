@@ -1,7 +1,7 @@
-// Saisies au clavier : la lecture validée des réponses, et le choix de l'interface.
+// Saisies au clavier : la lecture validée des réponses.
 #pragma once
 
-#include "console/nombres.hpp"
+#include "es/nombres.hpp"
 
 #include <cstdio>
 
@@ -34,12 +34,4 @@ int lireReelValide(float& destination, VerifReel verif, const char* message, Var
 bool entierQuelconque(int valeur);
 bool entierStrictementPositif(int valeur);
 bool choixMenuValide(int valeur);
-bool choixInterfaceValide(int valeur);
 bool reelStrictementPositif(float valeur);
-
-constexpr int INTERFACE_A_DEMANDER = 0;
-constexpr int INTERFACE_RESPONSABLE = 1;
-constexpr int INTERFACE_CLIENT = 2;
-
-// Rend 1 ou 2, ou FIN_ENTREE quand l'entrée se termine avant un choix valide.
-int choixInterface();

@@ -1,5 +1,5 @@
 // Messages : la sortie standard vidée à temps, et les erreurs écrites dans l'ordre du dialogue.
-#include "console/messages.hpp"
+#include "es/messages.hpp"
 
 #include <cerrno>
 #include <cstdarg>

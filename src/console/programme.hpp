@@ -1,0 +1,20 @@
+// Une exécution : le choix de l'interface, l'interface choisie, puis le statut de fin.
+#pragma once
+
+constexpr int INTERFACE_A_DEMANDER = 0;
+constexpr int INTERFACE_RESPONSABLE = 1;
+constexpr int INTERFACE_CLIENT = 2;
+
+// Rend 1 ou 2, ou FIN_ENTREE quand l'entrée se termine avant un choix valide.
+int choixInterface();
+
+// Toute une exécution du programme : l'interface donnée (INTERFACE_*), ou celle que
+// l'utilisateur choisit. Rend le statut de fin.
+int lancerMagasin(int interface);
+
+// Dit, sur la sortie d'erreur, qu'il n'y a pas de dossier donnee/ ici, s'il n'y en a pas.
+void annoncerDossierAbsent();
+
+// Le statut de fin, STATUT_ECHEC si la sortie standard n'a pas pu s'écrire en entier (tube
+// fermé, disque plein), ce qui est alors dit sur la sortie d'erreur.
+int statutApresSortie(int statut);

@@ -1,0 +1,359 @@
+// L'écriture sûre d'un fichier qui en remplace un autre. Le nouveau contenu va dans un
+// temporaire « <fichier>.<pid>.<n>.tmp » créé en exclusivité à côté de lui, sans suivre de
+// lien ; le temporaire prend les droits, le propriétaire (ou au moins le groupe) de l'ancien
+// fichier, est mis sur disque, puis renommé à sa place, et le dossier est mis sur disque à
+// son tour. Les temporaires laissés par une exécution tuée sont effacés, sous le verrou, par
+// la sauvegarde suivante du même fichier.
+//
+// Un fichier que le renommage ne peut pas remplacer (dossier qui ne prend pas de nouveau
+// fichier, fichier d'un autre dans un dossier sticky) est réécrit en place, sans jamais être
+// déchiré : un contenu plus long que l'ancien se fait d'abord de la place par des sauts de
+// ligne en fin de fichier (un disque plein l'arrête là, l'ancien contenu intact), puis tout
+// le nouveau contenu va en une écriture au début, complété de sauts de ligne jusqu'à
+// l'ancienne longueur, est mis sur disque, puis le fichier est tronqué à sa longueur et remis
+// sur disque ; à chaque instant il se lit comme l'ancien contenu ou comme le nouveau.
+#include "store/fichier.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int ESSAIS_TEMPORAIRE = 100;
+constexpr int TAILLE_BLOC = 4096;
+
+// Le contenu d'une écriture en place, assemblé avant d'être écrit d'un coup. Un fichier de
+// données en fait au plus quelques dizaines de kilo-octets ; une copie .bak en place plus
+// grande que ceci échoue (EFBIG), le fichier restant intact.
+constexpr std::size_t TAILLE_EN_PLACE = std::size_t{1} << 20;
+std::array<char, TAILLE_EN_PLACE> tamponEnPlace;
+
+bool estChiffres(const char*& c)
+{
+    const char* debut = c;
+    while (*c >= '0' && *c <= '9') {
+        ++c;
+    }
+    return c != debut;
+}
+
+// Vrai pour un temporaire du programme : « base.<pid>.<n>.tmp » ou « base.bak.<pid>.<n>.tmp ».
+bool estTemporaireDe(const char* nom, const char* base)
+{
+    std::size_t longueur = std::strlen(base);
+    if (std::strncmp(nom, base, longueur) != 0 || nom[longueur] != '.') {
+        return false;
+    }
+    const char* c = nom + longueur + 1;
+    if (std::strncmp(c, "bak.", 4) == 0) {
+        c += 4;
+    }
+    return estChiffres(c) && *c++ == '.' && estChiffres(c) && std::strcmp(c, ".tmp") == 0;
+}
+
+void synchroniserDossier(const char* chemin)
+{
+    Chemin dossier{};
+    const char* nom = nullptr;
+    separer(chemin, dossier, nom);
+    int fd = open(dossier.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        // Le renommage a déjà eu lieu : un échec ici ne change rien à ce qui est sur disque,
+        // et la sauvegarde ne doit pas se dire ratée alors que le fichier est remplacé.
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Donne au fichier ouvert fd les droits et le propriétaire de modele ; à défaut du
+// propriétaire, son groupe. Au pire le fichier garde des droits plus stricts que l'ancien.
+void copierDroits(int fd, const struct stat& modele)
+{
+    if (fchown(fd, modele.st_uid, modele.st_gid) != 0 &&
+        fchown(fd, static_cast<uid_t>(-1), modele.st_gid) != 0) {
+        // le groupe reste celui de ce compte : le fichier est alors moins partagé
+    }
+    if (fchmod(fd, modele.st_mode & 07777) != 0) {
+        // il garde les droits de création, que le masque a pu restreindre
+    }
+}
+
+// Vrai si un renommage ne pourra pas remplacer cible, d'état etat : dans un dossier sticky,
+// seul le propriétaire du fichier ou du dossier (ou root) le peut.
+bool renommageRefuse(const char* cible, const struct stat& etat)
+{
+    struct stat dossier {};
+    uid_t moi = geteuid();
+    return etatDuDossier(cible, dossier) && (dossier.st_mode & S_ISVTX) != 0 && moi != 0 &&
+           etat.st_uid != moi && dossier.st_uid != moi;
+}
+
+// Crée en exclusivité, sans suivre de lien, un temporaire neuf à côté de la cible, avec les
+// droits et le propriétaire de modele (ou ceux d'un nouveau fichier). Rend le descripteur,
+// ou -1, errno posé.
+int creerTemporaire(Ecriture& ecriture, const struct stat* modele)
+{
+    mode_t droits = modele != nullptr ? (modele->st_mode & 0777) : DROITS_NOUVEAU;
+    for (int n = 0; n < ESSAIS_TEMPORAIRE; ++n) {
+        std::array<char, 32> suffixe{};
+        std::snprintf(suffixe.data(), suffixe.size(), "%ld.%d", static_cast<long>(getpid()), n);
+        if (!composer(ecriture.temporaire, "%s.%s.tmp", ecriture.cible.data(), suffixe.data())) {
+            break;
+        }
+        int fd = open(ecriture.temporaire.data(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, droits);
+        if (fd >= 0) {
+            if (modele != nullptr) {
+                copierDroits(fd, *modele);
+            } else {
+                donnerDroitsNouveaux(fd, ecriture.cible.data());
+            }
+            return fd;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    int erreur = errno;
+    ecriture.temporaire[0] = '\0'; // ce nom n'est pas à nous : ne jamais l'effacer
+    errno = erreur;
+    return -1;
+}
+
+// Prépare l'écriture en place de la cible ouverte fd : le contenu s'assemble en mémoire.
+bool ouvrirEnPlace(Ecriture& ecriture, int fd)
+{
+    struct stat etat {};
+    if (fstat(fd, &etat) != 0) {
+        return false;
+    }
+    ecriture.enPlace = fd;
+    ecriture.ancienneTaille = static_cast<long>(etat.st_size);
+    ecriture.fichier = fmemopen(tamponEnPlace.data(), tamponEnPlace.size(), "w");
+    return ecriture.fichier != nullptr;
+}
+
+bool ecrireTout(int fd, const char* debut, std::size_t taille)
+{
+    std::size_t fait = 0;
+    while (fait < taille) {
+        ssize_t n = pwrite(fd, debut + fait, taille - fait, static_cast<off_t>(fait));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            errno = n == 0 ? EIO : errno;
+            return false;
+        }
+        fait += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Allonge le fichier fd de sa longueur ancienne à nouvelle par des sauts de ligne : il se
+// lit toujours comme avant, et l'écriture du nouveau contenu n'aura plus à l'agrandir (un
+// disque plein l'aurait coupée en route). Faux, errno posé, le fichier rendu à sa longueur.
+bool allonger(int fd, std::size_t ancienne, std::size_t nouvelle)
+{
+    std::array<char, TAILLE_BLOC> sauts{};
+    sauts.fill('\n');
+    for (std::size_t fait = ancienne; fait < nouvelle;) {
+        std::size_t taille = std::min(sauts.size(), nouvelle - fait);
+        ssize_t n = pwrite(fd, sauts.data(), taille, static_cast<off_t>(fait));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            int erreur = n == 0 ? ENOSPC : errno;
+            if (ftruncate(fd, static_cast<off_t>(ancienne)) != 0) {
+                // ce qui a été ajouté n'est que des sauts de ligne
+            }
+            errno = erreur;
+            return false;
+        }
+        fait += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Le contenu assemblé écrit d'un coup au début de la cible, complété de sauts de ligne
+// jusqu'à l'ancienne longueur, mis sur disque, puis la cible tronquée à sa longueur et remise
+// sur disque ; un contenu plus long que l'ancien a d'abord sa place. Faux, errno posé.
+bool terminerEnPlace(Ecriture& ecriture)
+{
+    std::FILE* memoire = ecriture.fichier;
+    ecriture.fichier = nullptr;
+    errno = 0;
+    bool assemble = std::fflush(memoire) == 0 && std::ferror(memoire) == 0;
+    long longueur = std::ftell(memoire);
+    std::fclose(memoire);
+    if (!assemble || longueur < 0) {
+        errno = errno == 0 ? EFBIG : errno;
+        return false;
+    }
+    auto nouvelle = static_cast<std::size_t>(longueur);
+    std::size_t total = std::max(nouvelle, static_cast<std::size_t>(ecriture.ancienneTaille));
+    if (total >= tamponEnPlace.size()) {
+        errno = EFBIG;
+        return false;
+    }
+    std::memset(tamponEnPlace.data() + nouvelle, '\n', total - nouvelle);
+    int fd = ecriture.enPlace;
+    auto ancienne = static_cast<std::size_t>(ecriture.ancienneTaille);
+    return allonger(fd, ancienne, total) && ecrireTout(fd, tamponEnPlace.data(), total) &&
+           fsync(fd) == 0 && ftruncate(fd, static_cast<off_t>(nouvelle)) == 0 && fsync(fd) == 0;
+}
+
+// Le temporaire écrit, vidé, sur disque, fermé et renommé à la place de la cible. Faux,
+// errno posé.
+bool terminerTemporaire(Ecriture& ecriture)
+{
+    std::FILE* fichier = ecriture.fichier;
+    ecriture.fichier = nullptr;
+    errno = 0;
+    bool reussi =
+        std::ferror(fichier) == 0 && std::fflush(fichier) == 0 && fsync(fileno(fichier)) == 0;
+    if (!reussi && errno == 0) {
+        errno = EIO;
+    }
+    int erreur = errno;
+    if (std::fclose(fichier) != 0 && reussi) {
+        return false;
+    }
+    errno = erreur;
+    if (!reussi || std::rename(ecriture.temporaire.data(), ecriture.cible.data()) != 0) {
+        return false;
+    }
+    ecriture.temporaire[0] = '\0';
+    synchroniserDossier(ecriture.cible.data());
+    return true;
+}
+
+bool copierContenu(std::FILE* source, std::FILE* destination)
+{
+    std::array<char, TAILLE_BLOC> bloc{};
+    std::size_t lus = std::fread(bloc.data(), 1, bloc.size(), source);
+    while (lus > 0) {
+        if (std::fwrite(bloc.data(), 1, lus, destination) != lus) {
+            errno = errno == 0 ? EFBIG : errno;
+            return false;
+        }
+        lus = std::fread(bloc.data(), 1, bloc.size(), source);
+    }
+    if (std::ferror(source) != 0) {
+        errno = errno == 0 ? EIO : errno;
+        return false;
+    }
+    return true;
+}
+
+// Un .bak déjà là, ouvert en écriture pour une copie en place, sans suivre de lien ; -1 s'il
+// n'y en a pas d'utilisable ainsi.
+int ouvrirCopieEnPlace(const char* nomCopie)
+{
+    int fd = open(nomCopie, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat etat {};
+    if (fd >= 0 && (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+// Efface, dans le dossier de chemin, les temporaires que des exécutions tuées ont laissés :
+// des fichiers ordinaires seulement. Appelée sous le verrou : aucun temporaire n'est alors en
+// cours d'écriture.
+void effacerTemporaires(const char* chemin)
+{
+    Chemin dossier{};
+    const char* base = nullptr;
+    separer(chemin, dossier, base);
+    DIR* liste = opendir(dossier.data());
+    if (liste == nullptr) {
+        return;
+    }
+    for (const dirent* entree = readdir(liste); entree != nullptr; entree = readdir(liste)) {
+        struct stat etat {};
+        if (estTemporaireDe(entree->d_name, base) &&
+            fstatat(dirfd(liste), entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(etat.st_mode)) {
+            unlinkat(dirfd(liste), entree->d_name, 0);
+        }
+    }
+    closedir(liste);
+}
+
+// Ouvre l'écriture de ecriture.cible : un temporaire, ou la cible elle-même quand le
+// renommage ne pourrait pas la remplacer, ou que son dossier ne prend pas de temporaire, et
+// que enPlace (-1, ou un descripteur ouvert en écriture sur la cible, que l'on reprend) le
+// permet. Faux, errno posé.
+bool ouvrirEcriture(Ecriture& ecriture, const struct stat* modele, int enPlace)
+{
+    struct stat existant {};
+    bool refuse = enPlace >= 0 && fstat(enPlace, &existant) == 0 &&
+                  renommageRefuse(ecriture.cible.data(), existant);
+    int fd = refuse ? -1 : creerTemporaire(ecriture, modele);
+    if (enPlace >= 0 && (refuse || (fd < 0 && (errno == EACCES || errno == EPERM)))) {
+        return ouvrirEnPlace(ecriture, enPlace);
+    }
+    int erreur = errno;
+    if (enPlace >= 0) {
+        close(enPlace);
+    }
+    if (fd < 0) {
+        errno = erreur;
+        return false;
+    }
+    ecriture.fichier = fdopen(fd, "w");
+    if (ecriture.fichier == nullptr) {
+        erreur = errno;
+        close(fd);
+        errno = erreur;
+        return false;
+    }
+    return true;
+}
+
+bool fermerEcriture(Ecriture& ecriture)
+{
+    return ecriture.enPlace >= 0 ? terminerEnPlace(ecriture) : terminerTemporaire(ecriture);
+}
+
+// Garde le contenu actuel de cible dans chemin.bak, par la même écriture sûre, avec les
+// mêmes droits. Le .bak n'est pas suivi s'il est un lien : le lien est remplacé.
+bool conserverCopie(const char* cible, const char* chemin)
+{
+    Lecture source(ouvrirEnLecture(cible));
+    if (source.fichier == nullptr) {
+        return false;
+    }
+    Ecriture copie;
+    struct stat modele {};
+    bool reussi = composer(copie.cible, "%s%s", chemin, ".bak") &&
+                  fstat(fileno(source.fichier), &modele) == 0 &&
+                  ouvrirEcriture(copie, &modele, ouvrirCopieEnPlace(copie.cible.data())) &&
+                  copierContenu(source.fichier, copie.fichier);
+    return reussi && fermerEcriture(copie);
+}
+
+Ecriture::~Ecriture()
+{
+    int erreur = errno;
+    if (fichier != nullptr) {
+        std::fclose(fichier);
+    }
+    if (enPlace >= 0) {
+        close(enPlace);
+    }
+    if (temporaire[0] != '\0') {
+        std::remove(temporaire.data());
+    }
+    errno = erreur;
+}

@@ -1,0 +1,59 @@
+// Les étapes d'une sauvegarde que le modèle de store/sauvegarde.hpp enchaîne : le verrou
+// et la relecture, l'ouverture de l'écriture (avec la copie .bak), la mise en place.
+#include "store/fichier.hpp"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool commencerSauvegarde(Sauvegarde& sauvegarde, const char* chemin, const Verrou* tenu)
+{
+    sauvegarde.chemin = chemin;
+    if (!creerDossierDonnees() || !trouverCible(chemin, sauvegarde.cible) ||
+        (!couvre(tenu, sauvegarde.cible.data()) &&
+         !verrouiller(sauvegarde.verrou, sauvegarde.cible.data()))) {
+        return false;
+    }
+    sauvegarde.relue.fichier = ouvrirEnLecture(sauvegarde.cible.data());
+    return sauvegarde.relue.fichier != nullptr || errno == ENOENT;
+}
+
+bool commencerEcriture(Sauvegarde& sauvegarde, CompteRendu& compteRendu)
+{
+    Ecriture& ecriture = sauvegarde.ecriture;
+    effacerTemporaires(sauvegarde.cible.data());
+    effacerTemporaires(sauvegarde.chemin); // ceux du .bak, toujours dans donnee/
+    std::snprintf(ecriture.cible.data(), ecriture.cible.size(), "%s", sauvegarde.cible.data());
+    if (sauvegarde.relue.fichier == nullptr) {
+        return ouvrirEcriture(ecriture, nullptr, -1);
+    }
+    // Un fichier que l'on ne peut pas ouvrir en écriture n'est jamais remplacé.
+    int fd = open(ecriture.cible.data(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat modele {};
+    if (fd < 0 || fstat(fd, &modele) != 0) {
+        int erreur = errno;
+        if (fd >= 0) {
+            close(fd);
+        }
+        errno = erreur;
+        return false;
+    }
+    if (sauvegarde.aConserver) {
+        if (!conserverCopie(ecriture.cible.data(), sauvegarde.chemin)) {
+            int erreur = errno;
+            close(fd);
+            errno = erreur;
+            return false;
+        }
+        compteRendu.conserve = true;
+    }
+    return ouvrirEcriture(ecriture, &modele, fd);
+}
+
+bool terminerEcriture(Sauvegarde& sauvegarde)
+{
+    return fermerEcriture(sauvegarde.ecriture);
+}

@@ -1,0 +1,152 @@
+// Le verrou des sauvegardes. Toutes les exécutions passent l'une après l'autre : chacune
+// prend un verrou flock exclusif sur le fichier ordinaire « .magasin-verrou » du dossier qui
+// contient le fichier qu'elle remplace (créé au besoin, jamais renommé ni effacé : un système
+// de fichiers en réseau transmet ce verrou à son serveur), ou, quand ce fichier ne peut ni
+// s'ouvrir ni se créer, sur le dossier lui-même. Le noyau rend le verrou si le processus
+// meurt. Un appelant peut le tenir le temps de plusieurs écritures.
+#include "store/fichier.hpp"
+
+#include <cerrno>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* NOM_VERROU = ".magasin-verrou";
+constexpr long ATTENTE_AVANT_MESSAGE_MS = 2000;
+constexpr long PAS_D_ATTENTE_MS = 10;
+
+// Millisecondes d'une horloge qui ne recule jamais.
+long long maintenantMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void patienter(long ms)
+{
+    timespec pas{0, ms * 1000000};
+    nanosleep(&pas, nullptr); // interrompu par un signal : l'essai suivant vient plus tôt
+}
+
+bool bloquerSurVerrou(int fd)
+{
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) { // un signal de fin attend la fin de la sauvegarde
+            return false;
+        }
+    }
+    return true;
+}
+
+// Prend le verrou ; au-delà de deux secondes d'attente, le dit une fois et attend encore.
+bool prendreVerrou(int fd)
+{
+    long long limite = maintenantMs() + ATTENTE_AVANT_MESSAGE_MS;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
+            return false;
+        }
+        if (maintenantMs() >= limite) {
+            afficherErreur("Sauvegarde en attente : une autre séance de magasin enregistre dans "
+                           "donnee/...\n");
+            return bloquerSurVerrou(fd);
+        }
+        patienter(PAS_D_ATTENTE_MS);
+    }
+    return true;
+}
+
+// Ouvre le fichier de verrou d'un dossier, créé s'il manque ; -1 s'il ne peut ni s'ouvrir
+// ni se créer, ou s'il n'est pas un fichier ordinaire. Un fichier que ce compte ne peut pas
+// écrire se verrouille quand même, en lecture : tous prennent ainsi le même verrou.
+int ouvrirFichierVerrou(const char* dossier)
+{
+    Chemin nom{};
+    if (!composer(nom, "%s/%s", dossier, NOM_VERROU)) {
+        return -1;
+    }
+    constexpr int options = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = open(nom.data(), O_RDWR | O_CREAT | O_EXCL | options, DROITS_NOUVEAU);
+    if (fd >= 0) {
+        donnerDroitsNouveaux(fd, nom.data());
+    } else if (errno == EEXIST) {
+        fd = open(nom.data(), O_RDWR | options);
+        if (fd < 0 && errno == EACCES) {
+            fd = open(nom.data(), O_RDONLY | options);
+        }
+    }
+    struct stat etat {};
+    if (fd >= 0 && (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// Le dossier qui contient cible, tel que le verrou le désigne.
+bool identifierDossier(const char* cible, unsigned long long& appareil, unsigned long long& inode)
+{
+    struct stat dossier {};
+    if (!etatDuDossier(cible, dossier)) {
+        return false;
+    }
+    appareil = dossier.st_dev;
+    inode = dossier.st_ino;
+    return true;
+}
+
+} // namespace
+
+bool verrouiller(Verrou& verrou, const char* cible)
+{
+    Chemin dossier{};
+    const char* nom = nullptr;
+    separer(cible, dossier, nom);
+    if (!identifierDossier(cible, verrou.appareil, verrou.inode)) {
+        return false;
+    }
+    verrou.fd = ouvrirFichierVerrou(dossier.data());
+    if (verrou.fd < 0) { // un dossier qui ne prend pas de nouveau fichier : son propre verrou
+        verrou.fd = open(dossier.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    return verrou.fd >= 0 && prendreVerrou(verrou.fd);
+}
+
+bool couvre(const Verrou* tenu, const char* cible)
+{
+    unsigned long long appareil = 0;
+    unsigned long long inode = 0;
+    return tenu != nullptr && tenu->fd >= 0 && identifierDossier(cible, appareil, inode) &&
+           appareil == tenu->appareil && inode == tenu->inode;
+}
+
+bool verrouillerDonnees(Verrou& verrou, const char* chemin)
+{
+    Chemin cible{};
+    return creerDossierDonnees() && trouverCible(chemin, cible) &&
+           verrouiller(verrou, cible.data());
+}
+
+void rendreVerrou(Verrou& verrou)
+{
+    if (verrou.fd >= 0) {
+        int erreur = errno;
+        close(verrou.fd); // rend aussi le verrou flock
+        verrou.fd = -1;
+        errno = erreur;
+    }
+}
+
+Verrou::~Verrou()
+{
+    rendreVerrou(*this);
+}
