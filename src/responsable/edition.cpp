@@ -51,13 +51,29 @@ constexpr QuestionsArticle QUESTIONS_MODIFICATION = {
     "\t Veuillez entrer un prix correct !\n",
 };
 
+// Les questions d'une saisie d'article, dans l'ordre des colonnes ; ligne n'est complète que
+// sur LECTURE_OK.
+int demanderArticle(const QuestionsArticle& q, LigneArticle& ligne)
+{
+    bool complet = demanderReference(q.ref, ligne.ref, q.erreurRef) == LECTURE_OK &&
+                   demanderReel(q.poids, ligne.poids, q.erreurPoids) == LECTURE_OK &&
+                   demanderReel(q.volume, ligne.volume, q.erreurVolume) == LECTURE_OK &&
+                   demanderReel(q.prix, ligne.prix, q.erreurPrix) == LECTURE_OK;
+    return complet ? LECTURE_OK : FIN_ENTREE;
+}
+
+// La réponse complète à une saisie d'article, rendue dans les variables de l'appelant.
 int demanderArticle(const QuestionsArticle& q, int& ref, float& poids, float& volume, float& prix)
 {
-    bool complet = demanderReference(q.ref, ref, q.erreurRef) == LECTURE_OK &&
-                   demanderReel(q.poids, poids, q.erreurPoids) == LECTURE_OK &&
-                   demanderReel(q.volume, volume, q.erreurVolume) == LECTURE_OK &&
-                   demanderReel(q.prix, prix, q.erreurPrix) == LECTURE_OK;
-    return complet ? LECTURE_OK : FIN_ENTREE;
+    LigneArticle ligne;
+    if (demanderArticle(q, ligne) != LECTURE_OK) {
+        return FIN_ENTREE;
+    }
+    ref = ligne.ref;
+    poids = ligne.poids;
+    volume = ligne.volume;
+    prix = ligne.prix;
+    return LECTURE_OK;
 }
 
 } // namespace
@@ -70,15 +86,12 @@ int affichAjoutArticle(int& ref, float& poids, float& volume, float& prix)
 int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
                    std::span<float> prix, int& nb, int capacite, JournalArticles& journal)
 {
-    int r = 0;
-    float p = 0.0F;
-    float v = 0.0F;
-    float px = 0.0F;
-    if (affichAjoutArticle(r, p, v, px) == FIN_ENTREE) {
+    LigneArticle ligne;
+    if (demanderArticle(QUESTIONS_AJOUT, ligne) == FIN_ENTREE) {
         return FIN_ENTREE;
     }
-    LigneArticle ligne{r, p, v, px};
-    if (ajouterLigneArticle(ref, poids, volume, prix, nb, capacite, ligne) == TABLE_PLEINE) {
+    if (ajouterLigneArticle(ColonnesArticles{ref, poids, volume, prix}, nb, capacite, ligne) ==
+        TABLE_PLEINE) {
         afficherErreur("Tableau plein !");
         return TABLE_PLEINE;
     }
@@ -105,7 +118,7 @@ int supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float
     if (index == INTROUVABLE) {
         return LECTURE_OK;
     }
-    retirerLigneArticle(ref, poids, volume, prix, nb, index);
+    retirerLigneArticle(ColonnesArticles{ref, poids, volume, prix}, nb, index);
     noterEdition(journal, Edition::Suppression, LigneArticle{r});
     return LECTURE_OK;
 }
@@ -118,20 +131,16 @@ int affichModifierArticle(int& ref, float& poids, float& volume, float& prix)
 int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
                     std::span<float> prix, int nb, JournalArticles& journal)
 {
-    int r = 0;
-    float p = 0.0F;
-    float v = 0.0F;
-    float px = 0.0F;
-    if (affichModifierArticle(r, p, v, px) == FIN_ENTREE) {
+    LigneArticle ligne;
+    if (demanderArticle(QUESTIONS_MODIFICATION, ligne) == FIN_ENTREE) {
         return FIN_ENTREE;
     }
     int index = INTROUVABLE;
-    rechercheRefArticle(ref, r, index, nb);
+    rechercheRefArticle(ref, ligne.ref, index, nb);
     if (index == INTROUVABLE) {
         return LECTURE_OK;
     }
-    LigneArticle ligne{r, p, v, px};
-    modifierLigneArticle(ref, poids, volume, prix, index, ligne);
+    modifierLigneArticle(ColonnesArticles{ref, poids, volume, prix}, index, ligne);
     noterEdition(journal, Edition::Modification, ligne);
     return LECTURE_OK;
 }
@@ -166,7 +175,7 @@ int ajouterClient(std::span<int> numClient, std::span<float> cagnotte, std::span
     if (issue != LECTURE_OK) {
         return issue;
     }
-    if (ajouterLigneClient(numClient, cagnotte, etat, nb, capacite,
+    if (ajouterLigneClient(ColonnesClients{numClient, cagnotte, etat}, nb, capacite,
                            LigneClient{numero, 0.0F, ETAT_ACTIF}) == TABLE_PLEINE) {
         afficherErreur("Tableau plein !");
         return TABLE_PLEINE;

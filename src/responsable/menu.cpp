@@ -84,11 +84,10 @@ void enregistrerInscriptions(Bureau& b)
 void mettreEnAttente(Bureau& b)
 {
     int dernier = b.clients.nb - 1;
-    LigneClient nouveau{b.clients.numClient[dernier], b.clients.cagnotte[dernier],
-                        b.clients.etat[dernier]};
+    LigneClient nouveau = colonnes(b.clients).ligne(dernier);
     b.inscrit = true;
-    if (ajouterLigneClient(b.inscriptions.numClient, b.inscriptions.cagnotte, b.inscriptions.etat,
-                           b.inscriptions.nb, CAPACITE_TABLE, nouveau) == TABLE_PLEINE) {
+    if (ajouterLigneClient(colonnes(b.inscriptions), b.inscriptions.nb, CAPACITE_TABLE, nouveau) ==
+        TABLE_PLEINE) {
         noterIncident(b.ditClients.compteRendu, Incident::RegistrePlein, nouveau.numClient);
         b.ditClients.incomplet = true;
     }

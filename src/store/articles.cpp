@@ -56,19 +56,18 @@ void rejouer(const JournalArticles& journal, TableArticles& t, CompteRendu& comp
         int index = trouver_index_article(l.ref, t.ref, t.nb);
         switch (journal.edition[i]) {
         case Edition::Ajout:
-            if (ajouterLigneArticle(t.ref, t.poids, t.volume, t.prix, t.nb, CAPACITE_TABLE, l) ==
-                TABLE_PLEINE) {
+            if (ajouterLigneArticle(colonnes(t), t.nb, CAPACITE_TABLE, l) == TABLE_PLEINE) {
                 noterIncident(compteRendu, Incident::CataloguePlein, l.ref);
             }
             break;
         case Edition::Suppression:
-            retirerLigneArticle(t.ref, t.poids, t.volume, t.prix, t.nb, index);
+            retirerLigneArticle(colonnes(t), t.nb, index);
             break;
         case Edition::Modification:
             if (index == INTROUVABLE) {
                 noterIncident(compteRendu, Incident::ArticleSupprime, l.ref);
             } else {
-                modifierLigneArticle(t.ref, t.poids, t.volume, t.prix, index, l);
+                modifierLigneArticle(colonnes(t), index, l);
             }
             break;
         }

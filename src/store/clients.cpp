@@ -52,8 +52,8 @@ struct FormatClients {
 // Ajoute une ligne à la fin du registre relu ; faux, incident noté, s'il est plein.
 bool ajouterAuRegistre(TableClients& registre, const LigneClient& ligne, CompteRendu& compteRendu)
 {
-    if (ajouterLigneClient(registre.numClient, registre.cagnotte, registre.etat, registre.nb,
-                           CAPACITE_TABLE, ligne) == TABLE_PLEINE) {
+    if (ajouterLigneClient(colonnes(registre), registre.nb, CAPACITE_TABLE, ligne) ==
+        TABLE_PLEINE) {
         noterIncident(compteRendu, Incident::RegistrePlein, ligne.numClient);
         return false;
     }

@@ -1,6 +1,7 @@
 // Stockage : les tables d'articles et de clients, leurs recherches et leurs fichiers.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -48,6 +49,75 @@ struct LigneClient {
     int etat = ETAT_ACTIF;
 };
 
+// Les colonnes d'une table vues ligne à ligne : avec les tables, les lignes et le format de
+// chaque fichier, le seul endroit qui nomme toutes les colonnes.
+// Les colonnes du catalogue ; Entier et Reel sont const pour une vue en lecture seule.
+template <typename Entier, typename Reel>
+struct VueArticles {
+    std::span<Entier> ref;
+    std::span<Reel> poids;
+    std::span<Reel> volume;
+    std::span<Reel> prix;
+
+    // Le nombre de lignes que toutes les colonnes ont.
+    [[nodiscard]] int hauteur() const
+    {
+        return static_cast<int>(std::min({ref.size(), poids.size(), volume.size(), prix.size()}));
+    }
+    [[nodiscard]] LigneArticle ligne(int i) const { return {ref[i], poids[i], volume[i], prix[i]}; }
+    void poser(int i, const LigneArticle& l) const
+    {
+        ref[i] = l.ref;
+        poids[i] = l.poids;
+        volume[i] = l.volume;
+        prix[i] = l.prix;
+    }
+};
+
+template <typename Entier, typename Reel>
+struct VueClients {
+    std::span<Entier> numClient;
+    std::span<Reel> cagnotte;
+    std::span<Entier> etat;
+
+    [[nodiscard]] int hauteur() const
+    {
+        return static_cast<int>(std::min({numClient.size(), cagnotte.size(), etat.size()}));
+    }
+    [[nodiscard]] LigneClient ligne(int i) const { return {numClient[i], cagnotte[i], etat[i]}; }
+    void poser(int i, const LigneClient& l) const
+    {
+        numClient[i] = l.numClient;
+        cagnotte[i] = l.cagnotte;
+        etat[i] = l.etat;
+    }
+};
+
+using ColonnesArticles = VueArticles<int, float>;
+using ArticlesLus = VueArticles<const int, const float>;
+using ColonnesClients = VueClients<int, float>;
+using ClientsLus = VueClients<const int, const float>;
+
+inline ColonnesArticles colonnes(TableArticles& t)
+{
+    return {t.ref, t.poids, t.volume, t.prix};
+}
+
+inline ColonnesClients colonnes(TableClients& t)
+{
+    return {t.numClient, t.cagnotte, t.etat};
+}
+
+inline ArticlesLus colonnes(const TableArticles& t)
+{
+    return {t.ref, t.poids, t.volume, t.prix};
+}
+
+inline ClientsLus colonnes(const TableClients& t)
+{
+    return {t.numClient, t.cagnotte, t.etat};
+}
+
 // Les modifications réussies du catalogue qui n'ont pas encore été enregistrées, dans
 // l'ordre : la sauvegarde les rejoue sur le catalogue tel qu'il est alors.
 constexpr int CAPACITE_JOURNAL = 1000;
@@ -65,15 +135,13 @@ void noterEdition(JournalArticles& journal, Edition edition, const LigneArticle&
 
 // Les règles de chaque table, communes aux menus et aux sauvegardes. Les ajouts rendent 0,
 // ou TABLE_PLEINE sans rien changer.
-int ajouterLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                        std::span<float> prix, int& nb, int capacite, const LigneArticle& ligne);
-void retirerLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                         std::span<float> prix, int& nb, int index);
-// Remplace poids, volume et prix de la ligne index ; sa référence reste.
-void modifierLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                          std::span<float> prix, int index, const LigneArticle& nouvelle);
-int ajouterLigneClient(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
-                       int& nb, int capacite, const LigneClient& ligne);
+int ajouterLigneArticle(const ColonnesArticles& table, int& nb, int capacite,
+                        const LigneArticle& ligne);
+void retirerLigneArticle(const ColonnesArticles& table, int& nb, int index);
+// Remplace tout de la ligne index, sauf sa référence, qui reste.
+void modifierLigneArticle(const ColonnesArticles& table, int index, const LigneArticle& nouvelle);
+int ajouterLigneClient(const ColonnesClients& table, int& nb, int capacite,
+                       const LigneClient& ligne);
 
 // La déduction demandée en caisse, faite sous le verrou sur le registre relu : rend le code
 // que la caisse rapportera.

@@ -16,16 +16,14 @@ void noterEdition(JournalArticles& journal, Edition edition, const LigneArticle&
     ++journal.nb;
 }
 
-int ajouterLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                        std::span<float> prix, int& nb, int capacite, const LigneArticle& ligne)
+int ajouterLigneArticle(const ColonnesArticles& table, int& nb, int capacite,
+                        const LigneArticle& ligne)
 {
-    return ajouterLigne(ColonnesArticles{ref, poids, volume, prix}, nb, capacite, ligne);
+    return ajouterLigne(table, nb, capacite, ligne);
 }
 
-void retirerLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                         std::span<float> prix, int& nb, int index)
+void retirerLigneArticle(const ColonnesArticles& vue, int& nb, int index)
 {
-    ColonnesArticles vue{ref, poids, volume, prix};
     if (index < 0 || index >= nb || nb > vue.hauteur()) {
         return;
     }
@@ -35,10 +33,8 @@ void retirerLigneArticle(std::span<int> ref, std::span<float> poids, std::span<f
     --nb;
 }
 
-void modifierLigneArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                          std::span<float> prix, int index, const LigneArticle& nouvelle)
+void modifierLigneArticle(const ColonnesArticles& vue, int index, const LigneArticle& nouvelle)
 {
-    ColonnesArticles vue{ref, poids, volume, prix};
     LigneArticle l = nouvelle;
     l.ref = vue.ligne(index).ref; // la référence reste
     vue.poser(index, l);
@@ -55,10 +51,10 @@ int trouver_index_article(int valeur, std::span<const int> colonne, int nb)
     return INTROUVABLE;
 }
 
-int ajouterLigneClient(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
-                       int& nb, int capacite, const LigneClient& ligne)
+int ajouterLigneClient(const ColonnesClients& table, int& nb, int capacite,
+                       const LigneClient& ligne)
 {
-    return ajouterLigne(ColonnesClients{numClient, cagnotte, etat}, nb, capacite, ligne);
+    return ajouterLigne(table, nb, capacite, ligne);
 }
 
 // Même recherche que dans le catalogue, sur la colonne des numéros.
