@@ -142,12 +142,12 @@ TEST_F(Stockage, FinsDeLigneCrlfCommeLf)
 {
     ecrire(CHEMIN_ARTICLES, "7 1.5 2 3\r\n8 0.25 1 4\r\n");
     ecrire(CHEMIN_CLIENTS, "12 3.5 0\r\n40 0 1\r\n");
-    testing::internal::CaptureStderr();
+    CaptureErreurs capture;
     a.nb = chargerArticles();
     c.nb = chargerClients();
     ASSERT_EQ(sauverArticles(), 0);
     ASSERT_EQ(sauverClients(c.nb), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(capture.texte(), "");
     EXPECT_EQ(lire(CHEMIN_ARTICLES), "\t 7\t  1.50\t 2.00\t 3.00\n\t 8\t  0.25\t 1.00\t 4.00\n");
     EXPECT_EQ(lire(CHEMIN_CLIENTS), "12 3.50 0\n40 0.00 1\n");
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt"}));
@@ -156,20 +156,20 @@ TEST_F(Stockage, FinsDeLigneCrlfCommeLf)
 TEST_F(Stockage, ZeroArticleSeChargeEtSeSauvegardeVide)
 {
     ecrire(CHEMIN_ARTICLES, " \n\n");
-    testing::internal::CaptureStderr();
+    CaptureErreurs capture;
     ASSERT_EQ(chargerArticles(), 0);
     a.nb = 0;
     ASSERT_EQ(sauverArticles(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(capture.texte(), "");
     EXPECT_EQ(lire(CHEMIN_ARTICLES), "");
 }
 
 TEST_F(Stockage, FichierAbsent)
 {
-    testing::internal::CaptureStderr();
+    CaptureErreurs capture;
     EXPECT_EQ(chargerArticles(), -1);
     EXPECT_EQ(chargerClients(), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(capture.texte(),
               "fopen: No such file or directory\nfopen: No such file or directory\n");
 }
 
@@ -195,27 +195,27 @@ TEST_P(ChargementInterrompu, AvertitPuisConserveLAncienFichier)
         contenu = numerotees(1, CAPACITE_TABLE, "", " 1 2 3\n") + contenu.substr(5);
     }
     ecrire(CHEMIN_ARTICLES, contenu);
-    testing::internal::CaptureStderr();
+    CaptureErreurs capture;
     int lus = chargerArticles();
-    std::string erreurs = testing::internal::GetCapturedStderr();
+    std::string erreurs = capture.texte();
     EXPECT_EQ(lus, cas.attendus);
     char attendu[256];
     std::snprintf(attendu, sizeof attendu, cas.erreurs, lus + 1);
     EXPECT_EQ(erreurs, attendu);
 
     a.nb = lus;
-    testing::internal::CaptureStderr();
+    capture.reprendre();
     ASSERT_EQ(sauverArticles(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(capture.texte(),
               "Ancien contenu de donnee/articles.txt conservé dans donnee/articles.txt.bak\n");
     EXPECT_EQ(lire("donnee/articles.txt.bak"), contenu);
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "articles.txt.bak"}));
 
     // La sauvegarde suivante n'a plus rien à conserver.
     ecrire("donnee/articles.txt.bak", "ancienne copie");
-    testing::internal::CaptureStderr();
+    capture.reprendre();
     ASSERT_EQ(sauverArticles(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(capture.texte(), "");
     EXPECT_EQ(lire("donnee/articles.txt.bak"), "ancienne copie");
 }
 
@@ -237,14 +237,14 @@ TEST_F(Stockage, InfiniEtIndetermineSontDesNombres)
 {
     ecrire(CHEMIN_CLIENTS, "1 inf 0\n2 nan 0\n3 1e999 0\n4 -nan 1\n5 -INF 0\n");
     ecrire(CHEMIN_ARTICLES, "7 inf nan 1e39\n8 1 1 1\n");
-    testing::internal::CaptureStderr();
+    CaptureErreurs capture;
     c.nb = chargerClients();
     a.nb = chargerArticles();
     ASSERT_EQ(c.nb, 5);
     ASSERT_EQ(a.nb, 2);
     ASSERT_EQ(sauverClients(c.nb), 0);
     ASSERT_EQ(sauverArticles(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(capture.texte(), "");
     EXPECT_EQ(lire(CHEMIN_CLIENTS), "1 inf 0\n2 nan 0\n3 inf 0\n4 -nan 1\n5 -inf 0\n");
     EXPECT_EQ(lire(CHEMIN_ARTICLES), "\t 7\t  inf\t nan\t inf\n\t 8\t  1.00\t 1.00\t 1.00\n");
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt"}));
@@ -253,23 +253,23 @@ TEST_F(Stockage, InfiniEtIndetermineSontDesNombres)
 TEST_F(Stockage, CentEnregistrementsSeChargentSansMessageNiCopie)
 {
     ecrire(CHEMIN_ARTICLES, numerotees(1, CAPACITE_TABLE, "", " 1 2 3\n") + "\n  \n");
-    testing::internal::CaptureStderr();
+    CaptureErreurs capture;
     a.nb = chargerArticles();
     EXPECT_EQ(a.nb, 100);
     EXPECT_EQ(a.ref[99], 100);
     ASSERT_EQ(sauverArticles(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(capture.texte(), "");
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt"}));
 }
 
 TEST_F(Stockage, RegistreInterrompuConserveEnBak)
 {
     ecrire(CHEMIN_CLIENTS, "12 3.5 0\n40 0 1\n41 zz\n");
-    testing::internal::CaptureStderr();
+    CaptureErreurs capture;
     c.nb = chargerClients();
     EXPECT_EQ(c.nb, 2);
     ASSERT_EQ(sauverClients(c.nb), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(capture.texte(),
               "Attention : donnee/client.txt est illisible à partir de l'enregistrement n° 3 ; "
               "la suite du fichier est ignorée.\n"
               "Ancien contenu de donnee/client.txt conservé dans donnee/client.txt.bak\n");
@@ -283,12 +283,12 @@ TEST_F(Stockage, CopieImpossibleLaisseLAncienFichier)
 {
     ecrire(CHEMIN_ARTICLES, "1 2 3 4 x");
     fs::create_directories("donnee/articles.txt.bak/dedans");
-    testing::internal::CaptureStderr();
+    CaptureErreurs capture;
     a.nb = chargerArticles();
-    testing::internal::GetCapturedStderr();
-    testing::internal::CaptureStderr();
+    capture.texte();
+    capture.reprendre();
     EXPECT_EQ(sauverArticles(), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n Problème ouverture ficher\n");
+    EXPECT_EQ(capture.texte(), "\n Problème ouverture ficher\n");
     EXPECT_EQ(lire(CHEMIN_ARTICLES), "1 2 3 4 x");
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "articles.txt.bak"}));
 }
@@ -299,14 +299,14 @@ TEST_F(Stockage, UnDossierALaPlaceDuFichierNEstJamaisRemplace)
 {
     fs::create_directories("donnee/client.txt/dedans");
     fs::create_directories("donnee/articles.txt/dedans");
-    testing::internal::CaptureStderr();
+    CaptureErreurs capture;
     EXPECT_EQ(chargerClients(), -1);
     EXPECT_EQ(chargerArticles(), -1);
     c.nb = 1;
     a.nb = 1;
     EXPECT_EQ(sauverClients(), -1);
     EXPECT_EQ(sauverArticles(), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(capture.texte(),
               "fopen: Is a directory\nfopen: Is a directory\nfopen: Is a directory\n"
               "\n Problème ouverture ficher\n");
     EXPECT_TRUE(fs::is_directory("donnee/client.txt/dedans"));
@@ -318,12 +318,12 @@ TEST_F(Stockage, UnDossierALaPlaceDuFichierNEstJamaisRemplace)
 TEST_F(Stockage, UnFichierQuiNeSOuvrePasNEstJamaisEcrase)
 {
     fs::create_symlink("client.txt", CHEMIN_CLIENTS);
-    testing::internal::CaptureStderr();
+    CaptureErreurs capture;
     EXPECT_EQ(chargerClients(), -1);
     c.nb = 1;
     EXPECT_EQ(sauverClients(), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: Too many levels of symbolic links\n"
-                                                      "fopen: Too many levels of symbolic links\n");
+    EXPECT_EQ(capture.texte(), "fopen: Too many levels of symbolic links\n"
+                               "fopen: Too many levels of symbolic links\n");
     EXPECT_EQ(fs::read_symlink(CHEMIN_CLIENTS), "client.txt");
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"client.txt"}));
 }
@@ -459,9 +459,9 @@ TEST_F(Stockage, UnNomTropLongPourSonTemporaireFaitEchouer)
     ecrire(cible.c_str(), "1 1 0\n");
     fs::create_symlink("../" + cible, CHEMIN_CLIENTS);
     c.nb = 1;
-    testing::internal::CaptureStderr();
+    CaptureErreurs capture;
     EXPECT_EQ(sauverClients(), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: File name too long\n");
+    EXPECT_EQ(capture.texte(), "fopen: File name too long\n");
     EXPECT_EQ(lire(cible.c_str()), "1 1 0\n");
 }
 
@@ -532,9 +532,9 @@ TEST_F(Stockage, UnLienPendantResteUnLien)
     // Sans le dossier de la cible, la sauvegarde échoue et le lien reste tel quel.
     fs::remove(CHEMIN_CLIENTS);
     fs::create_symlink("../absent/registre", CHEMIN_CLIENTS);
-    testing::internal::CaptureStderr();
+    CaptureErreurs capture;
     EXPECT_EQ(sauverClients(), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: No such file or directory\n");
+    EXPECT_EQ(capture.texte(), "fopen: No such file or directory\n");
     EXPECT_EQ(fs::read_symlink(CHEMIN_CLIENTS), "../absent/registre");
 }
 
@@ -568,10 +568,10 @@ TEST_F(Stockage, LaCopieEstEntiereEtGardeSesDroits)
     std::string contenu = numerotees(1, CAPACITE_TABLE, "", " 1 2 3\n") + std::string(10000, 'z');
     ecrire(CHEMIN_ARTICLES, contenu);
     fs::permissions(CHEMIN_ARTICLES, fs::perms::owner_read | fs::perms::owner_write);
-    testing::internal::CaptureStderr();
+    CaptureErreurs capture;
     a.nb = chargerArticles();
     ASSERT_EQ(sauverArticles(), 0);
-    testing::internal::GetCapturedStderr();
+    capture.texte();
     EXPECT_EQ(lire("donnee/articles.txt.bak"), contenu);
     EXPECT_EQ(fs::status("donnee/articles.txt.bak").permissions(),
               fs::perms::owner_read | fs::perms::owner_write);

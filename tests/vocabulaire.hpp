@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 // Les invites et les lignes du dialogue.
 inline const std::string MENU = "+\nVous choisissez: "; // la fin d'un menu et son invite
 inline const std::string ENTETE_CHOIX = "Choix de l'interface: \n"
@@ -66,3 +68,33 @@ std::string registre(const std::vector<Client>& clients);
 // Une ligne par nombre, de premier à dernier : avant, le nombre, après.
 std::string numerotees(int premier, int dernier, const std::string& avant,
                        const std::string& apres);
+
+// La sortie d'erreur du processus de test capturée le temps d'un bloc, et rendue par le
+// destructeur même quand une assertion arrête le test en route : la capture suivante n'en
+// est pas empêchée.
+struct CaptureErreurs {
+    bool rendue = false;
+    CaptureErreurs() { testing::internal::CaptureStderr(); }
+    CaptureErreurs(const CaptureErreurs&) = delete;
+    CaptureErreurs& operator=(const CaptureErreurs&) = delete;
+    ~CaptureErreurs()
+    {
+        if (!rendue) {
+            testing::internal::GetCapturedStderr();
+        }
+    }
+    // Une nouvelle capture, après texte().
+    void reprendre()
+    {
+        if (rendue) {
+            testing::internal::CaptureStderr();
+            rendue = false;
+        }
+    }
+    // Ce qui a été écrit depuis le début de la capture, qui s'arrête là.
+    std::string texte()
+    {
+        rendue = true;
+        return testing::internal::GetCapturedStderr();
+    }
+};
