@@ -63,7 +63,7 @@ TEST_F(Borne, LeClavierNePeutPasLaQuitter)
         EXPECT_FALSE(estArrete(p));
     }
     ecrire(p, ACHAT + "9\n0\n");
-    ASSERT_TRUE(attendre(p, QUESTION_CAISSE + AU_REVOIR)) << p.recu;
+    ASSERT_TRUE(attendre(p, QUESTION_CAISSE + commandeEnregistree(1) + AU_REVOIR)) << p.recu;
     EXPECT_EQ(registre(), "1 1.00 0\n2 0.00 0\n");
     kill(p.pid, SIGTERM);
     EXPECT_EQ(finir(p), 0);

@@ -78,6 +78,7 @@ TEST_F(Comptes, LeGroupeEtLesDroitsSontGardes)
     fs::permissions(donnee, fs::perms(0770));
     poser("articles.txt", "10 1 1 10\n", VENDEUSE_A.uid, GROUPE_MAGASIN, fs::perms(0660));
     poser("client.txt", "1 0 0\n", VENDEUSE_A.uid, GROUPE_MAGASIN, fs::perms(0660));
+    poser("commandes.txt", "", VENDEUSE_A.uid, GROUPE_MAGASIN, fs::perms(0660));
 
     Issue b = seance(VENDEUR_B, KIOSQUE_1);
     EXPECT_EQ(b.statut, 0);
@@ -98,6 +99,7 @@ TEST_F(Comptes, DossierEnLectureSeuleFichiersEnPlace)
 {
     poser("articles.txt", "10 1 2 10\n", 0, 0, fs::perms(0666));
     poser("client.txt", "1 0 0\n", 0, 0, fs::perms(0666));
+    poser("commandes.txt", "", 0, 0, fs::perms(0666));
     fs::permissions(donnee, fs::perms(0555));
     ino_t avant = etat(donnee / "client.txt").st_ino;
     Issue i = seance(ETRANGER, KIOSQUE_1);
@@ -109,7 +111,8 @@ TEST_F(Comptes, DossierEnLectureSeuleFichiersEnPlace)
     i = seance(ETRANGER, "1\n5\n20\n2\n3\n4\n9\n");
     EXPECT_EQ(i.statut, 0);
     EXPECT_EQ(lireFichier(donnee / "articles.txt"), catalogue({{10, 1, 2, 10}, {20, 2, 3, 4}}));
-    EXPECT_EQ(listerDossier(donnee), (std::vector<std::string>{"articles.txt", "client.txt"}));
+    EXPECT_EQ(listerDossier(donnee),
+              (std::vector<std::string>{"articles.txt", "client.txt", "commandes.txt"}));
 }
 
 // Dans un dossier en lecture seule, la copie .bak d'un fichier lu en partie s'écrit en place
@@ -150,7 +153,9 @@ TEST_F(Comptes, UnFichierProtegeNEstJamaisRemplace)
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs, "\n Problème ouverture ficher\n");
     EXPECT_EQ(lireFichier(donnee / "articles.txt"), "10 1 1 10\n");
-    EXPECT_EQ(listerDossier(donnee), (std::vector<std::string>{"articles.txt", "client.txt"}));
+    // La commande du client, elle, est au journal, sans crédit ni déduction.
+    EXPECT_EQ(listerDossier(donnee),
+              (std::vector<std::string>{"articles.txt", "client.txt", "commandes.txt"}));
 }
 
 // Le nettoyage des temporaires, même lancé par root, n'efface que des fichiers ordinaires

@@ -240,7 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CasCaisse{"AvecLesCreditsDeLaSeance", "1 0 0\n", -1,
                               MONTANT + DEDUIT + AU_REVOIR, "1 0.00 0\n", 0},
                     CasCaisse{"RegistreNonEnregistre", "1 5 0\n", 0,
-                              MONTANT + ECHEC_CLIENTS + AU_REVOIR, "1 5 0\n", 1},
+                              MONTANT + ECHEC_CLIENTS + commandeNonEnregistree("File too large") +
+                                  AU_REVOIR,
+                              "1 5 0\n", 1},
                     CasCaisse{"CopieBakApresLaConfirmation", "1 5 0\nx\n", -1,
                               MONTANT + DEDUIT +
                                   "Ancien contenu de donnee/client.txt conservé dans "

@@ -61,3 +61,13 @@ std::string numerotees(int premier, int dernier, const std::string& avant, const
     }
     return texte;
 }
+
+std::string commandeEnregistree(int numero)
+{
+    return "Commande n° " + std::to_string(numero) + " enregistrée.\n";
+}
+
+std::string commandeNonEnregistree(const std::string& raison)
+{
+    return "Commande non enregistrée dans donnee/commandes.txt : " + raison + "\n";
+}

@@ -44,6 +44,11 @@ std::string copieBak(const std::string& fichier);
 // L'avertissement d'un fichier illisible à partir de l'enregistrement n.
 std::string illisible(const std::string& fichier, int n);
 
+// Ce que la caisse dit d'une commande : au client de la borne, son numéro ; sur la sortie
+// d'erreur, un ajout au journal qui a échoué.
+std::string commandeEnregistree(int numero);
+std::string commandeNonEnregistree(const std::string& raison);
+
 // Une ligne du catalogue ou du registre.
 struct Article {
     int ref;

@@ -31,6 +31,7 @@ struct Panier {
 // Ce que l'appelant d'une séance client y règle ; le programme ordinaire n'y règle rien.
 struct ReglesSeance {
     void (*seanceOuverte)() = nullptr; // appelée dès que le numéro du client est accepté
+    bool annoncerCommande = false;     // dire au client le numéro de sa commande (borne)
 };
 
 // La séance client entière ; global_client() est la séance sans réglage. Rendent le statut
@@ -71,3 +72,14 @@ void affiche_recap_panier(std::span<const int> refs, std::span<const int> quanti
 int supprimer_article_du_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes);
 int modifier_quantite_article_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes);
 void reinitialiser_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes);
+
+// Les totaux du panier, tels que le récapitulatif les montre : chacun avance, ligne après
+// ligne, d'une multiplication-addition fusionnée.
+struct TotauxPanier {
+    float poids = 0.0F;
+    float volume = 0.0F;
+    float prix = 0.0F;
+};
+TotauxPanier totaux_panier(std::span<const int> refs, std::span<const int> quantites, int nbLignes,
+                           std::span<const int> refArticles, std::span<const float> poids,
+                           std::span<const float> volumes, std::span<const float> prix);

@@ -3,10 +3,28 @@
 #include "es/messages.hpp"
 #include "es/saisie.hpp"
 
+#include "store/commandes.hpp"
+
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+// Ce que la caisse reçoit de la séance : ses tables, sa session, son panier, la cagnotte
+// chargée et finale du client et le montant à déduire.
+struct Caisse {
+    const SessionClient& session;
+    const TableArticles& articles;
+    const TableClients& clients;
+    const Panier& panier;
+    float chargee = 0.0F;
+    bool commande = false; // le client a choisi de passer en caisse
+    float finale = 0.0F;
+    float montant = 0.0F;
+};
 
 // La question de la caisse et son montant, lus avant de toucher au registre. Rend
 // LECTURE_OK avec un montant à déduire, ou LECTURE_ECHEC. Le montant doit être un nombre
@@ -40,27 +58,108 @@ void afficher_deduction(int issue, bool enregistre)
     }
 }
 
+// Vrai si la sauvegarde a laissé dehors le changement de cagnotte du client.
+bool creditRefuse(const CompteRendu& compteRendu, int numClient)
+{
+    for (int i = 0; i < compteRendu.nb; ++i) {
+        Incident incident = compteRendu.incident[i];
+        if (compteRendu.numero[i] == numClient &&
+            (incident == Incident::CagnotteTropElevee || incident == Incident::RegistrePlein)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// La commande du panier, avec ce que la sauvegarde du registre a réellement enregistré.
+void composer_commande(const Caisse& caisse, int issue, const CompteRendu& compteRendu,
+                       Commande& commande)
+{
+    const TableArticles& a = caisse.articles;
+    const Panier& p = caisse.panier;
+    commande.numClient = caisse.session.numClient;
+    commande.nb = p.nb;
+    commande.total =
+        totaux_panier(p.refs, p.quantites, p.nb, a.ref, a.poids, a.volume, a.prix).prix;
+    bool enregistre = issue != ECHEC_FICHIER;
+    double changement = static_cast<double>(caisse.finale) - static_cast<double>(caisse.chargee);
+    if (enregistre && std::isfinite(changement) && !creditRefuse(compteRendu, commande.numClient)) {
+        commande.credit = static_cast<float>(changement);
+    }
+    if (enregistre && compteRendu.deduction == DEDUCTION_FAITE) {
+        commande.deduit = caisse.montant;
+    }
+    for (int i = 0; i < p.nb; ++i) {
+        int index = trouver_index_article(p.refs[i], a.ref, CAPACITE_TABLE);
+        LigneCommande& l = commande.lignes[i];
+        l.ref = p.refs[i];
+        l.quantite = p.quantites[i];
+        if (index != INTROUVABLE) {
+            l.poids = a.poids[index];
+            l.volume = a.volume[index];
+            l.prix = a.prix[index];
+        }
+    }
+}
+
+// Ce que le client apprend de sa commande, à la borne seulement.
+void annoncer_commande(const ReglesSeance& regles, int numero)
+{
+    if (!regles.annoncerCommande) {
+        return;
+    }
+    if (numero == ECHEC_FICHIER) {
+        std::printf("Votre commande n'a pas pu être enregistrée : adressez-vous au comptoir.\n");
+    } else {
+        std::printf("Commande n° %d enregistrée.\n", numero);
+    }
+}
+
 // Le passage en caisse : la sauvegarde porte le changement de cagnotte de la séance sur le
 // registre relu sous le verrou, et y fait la déduction, pour qu'une cagnotte ne puisse
-// jamais être dépensée deux fois. Rend le statut de fin.
-int passer_en_caisse(const SessionClient& session, const TableClients& clients, float chargee)
+// jamais être dépensée deux fois ; un panier non vide devient, sous le même verrou, une
+// commande du journal. Rend le statut de fin.
+int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
 {
+    const TableClients& clients = caisse.clients;
     ChangementsRegistre changements;
     changements.nbCharges = clients.nb;
     changements.ligneClient =
-        trouver_index_client(session.numClient, clients.numClient, clients.nb);
-    changements.cagnotteChargee = chargee;
+        trouver_index_client(caisse.session.numClient, clients.numClient, clients.nb);
+    changements.cagnotteChargee = caisse.chargee;
     if (demander_deduction(changements.montant) == LECTURE_OK) {
         changements.deduction = deduire_cagnotte;
     }
+    caisse.montant = changements.montant;
+    caisse.finale =
+        changements.ligneClient >= 0 ? clients.cagnotte[changements.ligneClient] : caisse.chargee;
+    Verrou verrou; // un seul passage sous le verrou pour le registre et la commande
+    const Verrou* tenu = verrouillerDonnees(verrou, CHEMIN_CLIENTS) ? &verrou : nullptr;
     CompteRendu compteRendu;
     int issue = sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, clients.nb,
-                                   changements, compteRendu);
+                                   changements, compteRendu, nullptr, nullptr, tenu);
+    int numero = 0;
+    int erreurCommande = 0;
+    bool commander = caisse.commande && caisse.panier.nb > 0;
+    if (commander) {
+        Commande commande;
+        composer_commande(caisse, issue, compteRendu, commande);
+        numero = ajouterCommande(commande, tenu);
+        erreurCommande = errno;
+    }
+    rendreVerrou(verrou);
     rapporterFusion(compteRendu);
     afficher_deduction(compteRendu.deduction, issue != ECHEC_FICHIER);
     rapporterEcriture(compteRendu);
+    if (numero == ECHEC_FICHIER) {
+        afficherErreur("Commande non enregistrée dans %s : %s\n", CHEMIN_COMMANDES,
+                       std::strerror(erreurCommande));
+    }
+    if (commander) {
+        annoncer_commande(regles, numero);
+    }
     std::printf("Au revoir !\n");
-    return issue == 0 ? STATUT_REUSSI : STATUT_ECHEC;
+    return issue == 0 && numero != ECHEC_FICHIER ? STATUT_REUSSI : STATUT_ECHEC;
 }
 
 // Exécute un choix du menu autre que 9 ; rend FIN_ENTREE si l'entrée s'est terminée.
@@ -170,8 +269,12 @@ int seance_client(const ReglesSeance& regles)
     int choix = 0;
     while (menu_client(choix) == LECTURE_OK && choix != 9) {
         if (executer_choix(choix, session, articles, clients, panier) == FIN_ENTREE) {
+            choix = 0;
             break;
         }
     }
-    return passer_en_caisse(session, clients, chargee);
+    // Seul le choix 9 passe commande : un panier abandonné (fin de l'entrée, signal,
+    // inactivité) n'en est pas une, mais ses crédits sont enregistrés comme au choix 9.
+    Caisse caisse{session, articles, clients, panier, chargee, choix == 9};
+    return passer_en_caisse(regles, caisse);
 }

@@ -212,7 +212,6 @@ void affiche_recap_panier(std::span<const int> refs, std::span<const int> quanti
     afficher_contenu(refs, nbLignes);
     std::printf("Récap :\n");
     std::printf("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
-    Ligne total;
     for (int i = 0; i < nbLignes; ++i) {
         // Le catalogue ne change pas pendant une séance client : la référence y est encore.
         int a = trouver_index_article(refs[i], refArticles, CAPACITE_TABLE);
@@ -224,14 +223,31 @@ void affiche_recap_panier(std::span<const int> refs, std::span<const int> quanti
                     static_cast<double>(poids[a]), static_cast<double>(volumes[a]),
                     static_cast<double>(prix[a]), static_cast<double>(poids[a] * q),
                     static_cast<double>(volumes[a] * q), static_cast<double>(prix[a] * q));
+    }
+    TotauxPanier t = totaux_panier(refs, quantites, nbLignes, refArticles, poids, volumes, prix);
+    int client = trouver_index_client(numClient, numClients, nbClients);
+    float cagnotte = client == INTROUVABLE ? 0.0F : cagnottes[client];
+    afficher_bilan(Ligne{t.poids, t.volume, t.prix}, cagnotte, volumeDisponible, chargeMax);
+}
+
+TotauxPanier totaux_panier(std::span<const int> refs, std::span<const int> quantites, int nbLignes,
+                           std::span<const int> refArticles, std::span<const float> poids,
+                           std::span<const float> volumes, std::span<const float> prix)
+{
+    TotauxPanier total;
+    for (int i = 0; i < nbLignes; ++i) {
+        // Le catalogue ne change pas pendant une séance client : la référence y est encore.
+        int a = trouver_index_article(refs[i], refArticles, CAPACITE_TABLE);
+        if (a == INTROUVABLE) {
+            continue;
+        }
+        float q = static_cast<float>(quantites[i]);
         // Chaque total avance d'une multiplication-addition fusionnée, arrondie une fois.
         total.prix = std::fma(prix[a], q, total.prix);
         total.volume = std::fma(volumes[a], q, total.volume);
         total.poids = std::fma(poids[a], q, total.poids);
     }
-    int client = trouver_index_client(numClient, numClients, nbClients);
-    float cagnotte = client == INTROUVABLE ? 0.0F : cagnottes[client];
-    afficher_bilan(total, cagnotte, volumeDisponible, chargeMax);
+    return total;
 }
 
 int supprimer_article_du_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes)

@@ -98,7 +98,7 @@ int lancerBorne(int inactivite)
         if (ecran) {
             std::fputs(EFFACER_ECRAN, stdout);
         }
-        if (seance_client(ReglesSeance{ouvrirSeance}) != STATUT_REUSSI) {
+        if (seance_client(ReglesSeance{ouvrirSeance, true}) != STATUT_REUSSI) {
             statut = STATUT_ECHEC;
         }
         seanceOuverte = false;

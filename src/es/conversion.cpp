@@ -161,10 +161,23 @@ Flux ouvrirFlux(std::FILE* fichier, bool console) noexcept
     return flux;
 }
 
+Flux ouvrirTexte(const char* texte, std::size_t longueur) noexcept
+{
+    Flux flux;
+    flux.texte = texte;
+    flux.longueur = longueur;
+    return flux;
+}
+
 int lireCaractere(Flux& flux)
 {
     if (flux.nbRendus > 0) {
         return flux.rendus[--flux.nbRendus];
+    }
+    if (flux.texte != nullptr) {
+        return flux.position < flux.longueur
+                   ? static_cast<unsigned char>(flux.texte[flux.position++])
+                   : EOF;
     }
     if (flux.fin || flux.fichier == nullptr) {
         return EOF;

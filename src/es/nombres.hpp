@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 
 // Issues d'une lecture.
@@ -13,6 +14,9 @@ constexpr int FIN_ENTREE = -3;    // plus rien à lire : toute opération en cou
 // (au plus trois : « 1e+ » devant un caractère qui n'est pas un chiffre).
 struct Flux {
     std::FILE* fichier = nullptr;
+    const char* texte = nullptr; // ou un texte en mémoire, lu de debut à longueur
+    std::size_t longueur = 0;
+    std::size_t position = 0;
     std::array<int, 4> rendus{};
     int nbRendus = 0;
     bool fin = false;      // fin du fichier atteinte : elle le reste
@@ -21,6 +25,8 @@ struct Flux {
 };
 
 Flux ouvrirFlux(std::FILE* fichier, bool console) noexcept;
+// Un texte déjà en mémoire (une ligne d'un journal), lu comme un fichier.
+Flux ouvrirTexte(const char* texte, std::size_t longueur) noexcept;
 
 // Ce que le programme confie à la lecture du clavier (flux console), qui n'en sait pas plus :
 // avant chaque attente, finie() dit qu'un signal de fin est arrivé (l'entrée est alors finie

@@ -1,0 +1,292 @@
+// Le journal des commandes et son fichier donnee/commandes.txt.
+//
+// Une ligne par commande, champs séparés par une espace : le numéro, la date
+// (AAAA-MM-JJTHH:MM:SS+hhmm, heure locale de l'ajout), le client, le nombre de lignes du
+// panier, le prix total à payer, le crédit et la déduction portés au registre, puis, pour
+// chaque ligne du panier dans son ordre, la référence, la quantité et le poids, le volume et
+// le prix unitaires ; un saut de ligne. Les réels à deux décimales, sans locale. Le numéro
+// suit celui de la dernière ligne qui commence par un entier positif (1 pour un journal neuf).
+//
+// Le fichier ne fait que grandir : chaque ajout se fait sous le verrou des sauvegardes, par
+// une seule écriture de toute la ligne sur un descripteur en O_APPEND, puis mise sur disque.
+// Une dernière ligne sans son saut de ligne (un ajout coupé) est retirée avant l'ajout
+// suivant. Le programme ne le renomme, ne le copie ni ne l'efface jamais : l'archiver est
+// l'affaire du magasin. Les liens et les fichiers spéciaux suivent la règle des fichiers de
+// données.
+#include "store/commandes.hpp"
+#include "store/fichier.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int TAILLE_BLOC = 4096;
+constexpr int TAILLE_NUMERO = 16; // assez pour lire le numéro au début d'une ligne
+
+// Une ligne : 7 champs, puis 5 par ligne du panier, chacun d'au plus 48 caractères.
+constexpr std::size_t TAILLE_LIGNE = (7 + 5 * CAPACITE_TABLE) * 48;
+std::array<char, TAILLE_LIGNE> tamponLigne;
+
+// Le descripteur du journal cible, ouvert en ajout, créé s'il manque ; -1, errno posé
+// (EISDIR pour un dossier, EINVAL pour un autre fichier spécial).
+int ouvrirJournal(const char* cible)
+{
+    constexpr int options = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = open(cible, options | O_CREAT | O_EXCL, DROITS_NOUVEAU);
+    if (fd >= 0) {
+        donnerDroitsNouveaux(fd, cible);
+    } else if (errno == EEXIST) {
+        fd = open(cible, options);
+    }
+    struct stat etat {};
+    if (fd >= 0 && (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode))) {
+        int erreur = S_ISDIR(etat.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = erreur;
+        return -1;
+    }
+    return fd;
+}
+
+// La position du dernier saut de ligne avant fin, ou -1 s'il n'y en a pas. -2 sur erreur.
+off_t sautAvant(int fd, off_t fin)
+{
+    std::array<char, TAILLE_BLOC> bloc{};
+    while (fin > 0) {
+        off_t debut = fin > TAILLE_BLOC ? fin - TAILLE_BLOC : 0;
+        ssize_t lus = pread(fd, bloc.data(), static_cast<std::size_t>(fin - debut), debut);
+        if (lus != fin - debut) {
+            errno = lus < 0 ? errno : EIO;
+            return -2;
+        }
+        for (off_t i = lus - 1; i >= 0; --i) {
+            if (bloc[static_cast<std::size_t>(i)] == '\n') {
+                return debut + i;
+            }
+        }
+        fin = debut;
+    }
+    return -1;
+}
+
+// Retire une dernière ligne coupée (sans son saut de ligne) ; rend la longueur du journal
+// ainsi réparé, ou -1, errno posé.
+off_t reparerFin(int fd)
+{
+    struct stat etat {};
+    if (fstat(fd, &etat) != 0) {
+        return -1;
+    }
+    off_t taille = etat.st_size;
+    char dernier = '\n';
+    if (taille > 0 && pread(fd, &dernier, 1, taille - 1) != 1) {
+        return -1;
+    }
+    if (dernier == '\n') {
+        return taille;
+    }
+    off_t saut = sautAvant(fd, taille);
+    if (saut == -2 || ftruncate(fd, saut + 1) != 0) {
+        return -1;
+    }
+    return saut + 1;
+}
+
+// Le numéro au début de la ligne qui commence à debut, ou 0 si elle n'en a pas.
+int numeroEnDebut(int fd, off_t debut, off_t fin)
+{
+    std::array<char, TAILLE_NUMERO> texte{};
+    auto taille = static_cast<std::size_t>(std::min<off_t>(fin - debut, TAILLE_NUMERO));
+    ssize_t lus = pread(fd, texte.data(), taille, debut);
+    if (lus <= 0 || texte[0] < '0' || texte[0] > '9') {
+        return 0;
+    }
+    Flux flux = ouvrirTexte(texte.data(), static_cast<std::size_t>(lus));
+    int numero = 0;
+    return convertirEntier(flux, numero) == LECTURE_OK && numero > 0 ? numero : 0;
+}
+
+// Le numéro de la dernière ligne numérotée d'un journal de longueur taille, lu depuis sa
+// fin ; 0 s'il n'y en a pas. -1 sur erreur.
+int dernierNumero(int fd, off_t taille)
+{
+    off_t fin = taille - 1; // le saut de ligne de la dernière ligne
+    while (fin > 0) {
+        off_t saut = sautAvant(fd, fin);
+        if (saut == -2) {
+            return -1;
+        }
+        int numero = numeroEnDebut(fd, saut + 1, fin);
+        if (numero > 0) {
+            return numero;
+        }
+        fin = saut;
+    }
+    return 0;
+}
+
+void dater(std::array<char, TAILLE_DATE>& date)
+{
+    std::time_t maintenant = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&maintenant, &local) == nullptr ||
+        std::strftime(date.data(), date.size(), "%Y-%m-%dT%H:%M:%S%z", &local) == 0) {
+        std::snprintf(date.data(), date.size(), "0000-00-00T00:00:00+0000");
+    }
+}
+
+double d(float x)
+{
+    return static_cast<double>(x);
+}
+
+// La ligne de la commande dans tamponLigne ; rend sa longueur, ou 0 si elle n'y tient pas.
+std::size_t composerLigne(const Commande& c)
+{
+    char* debut = tamponLigne.data();
+    std::size_t reste = tamponLigne.size();
+    std::size_t fait = 0;
+    int n = std::snprintf(debut, reste, "%d %s %d %d %.2f %.2f %.2f", c.numero, c.date.data(),
+                          c.numClient, c.nb, d(c.total), d(c.credit), d(c.deduit));
+    for (int i = 0; n >= 0 && static_cast<std::size_t>(n) < reste - fait && i < c.nb; ++i) {
+        fait += static_cast<std::size_t>(n);
+        const LigneCommande& l = c.lignes[i];
+        n = std::snprintf(debut + fait, reste - fait, " %d %d %.2f %.2f %.2f", l.ref, l.quantite,
+                          d(l.poids), d(l.volume), d(l.prix));
+    }
+    if (n < 0 || static_cast<std::size_t>(n) + 1 >= reste - fait) {
+        return 0;
+    }
+    fait += static_cast<std::size_t>(n);
+    debut[fait++] = '\n';
+    return fait;
+}
+
+// Toute la ligne en une écriture, puis sur disque ; sur échec, le journal est ramené à
+// taille. Faux, errno posé.
+bool ecrireLigne(int fd, off_t taille, std::size_t longueur)
+{
+    ssize_t n = write(fd, tamponLigne.data(), longueur);
+    while (n < 0 && errno == EINTR) {
+        n = write(fd, tamponLigne.data(), longueur);
+    }
+    if (n == static_cast<ssize_t>(longueur) && fsync(fd) == 0) {
+        return true;
+    }
+    int erreur = n >= 0 && n < static_cast<ssize_t>(longueur) ? ENOSPC : errno;
+    if (ftruncate(fd, taille) != 0) {
+        // une ligne coupée sera retirée par l'ajout suivant
+    }
+    errno = erreur;
+    return false;
+}
+
+// L'ajout, le journal ouvert et sous le verrou.
+int ajouterAuJournal(int fd, Commande& commande)
+{
+    off_t taille = reparerFin(fd);
+    int dernier = taille < 0 ? -1 : dernierNumero(fd, taille);
+    if (dernier < 0) {
+        return ECHEC_FICHIER;
+    }
+    if (dernier == 2147483647) {
+        errno = EOVERFLOW;
+        return ECHEC_FICHIER;
+    }
+    commande.numero = dernier + 1;
+    dater(commande.date);
+    std::size_t longueur = composerLigne(commande);
+    if (longueur == 0) {
+        errno = EFBIG;
+        return ECHEC_FICHIER;
+    }
+    return ecrireLigne(fd, taille, longueur) ? commande.numero : ECHEC_FICHIER;
+}
+
+// Les champs réels et entiers d'une ligne, lus dans l'ordre.
+bool lireEntier(Flux& flux, int& valeur)
+{
+    return convertirEntier(flux, valeur) == LECTURE_OK;
+}
+
+bool lireReel(Flux& flux, float& valeur)
+{
+    return convertirReel(flux, valeur) == LECTURE_OK;
+}
+
+// La date : un mot de 24 caractères après une espace.
+bool lireDate(Flux& flux, std::array<char, TAILLE_DATE>& date)
+{
+    int c = lireCaractere(flux);
+    if (c != ' ') {
+        return false;
+    }
+    std::size_t n = 0;
+    c = lireCaractere(flux);
+    while (c != EOF && c != ' ' && n + 1 < date.size()) {
+        date[n++] = static_cast<char>(c);
+        c = lireCaractere(flux);
+    }
+    date[n] = '\0';
+    rendreCaractere(flux, c);
+    return n == std::strlen("AAAA-MM-JJTHH:MM:SS+hhmm") && date[4] == '-' && date[10] == 'T';
+}
+
+} // namespace
+
+int ajouterCommande(Commande& commande, const Verrou* tenu)
+{
+    Chemin cible{};
+    Verrou propre;
+    if (!creerDossierDonnees() || !trouverCible(CHEMIN_COMMANDES, cible) ||
+        (!couvre(tenu, cible.data()) && !verrouiller(propre, cible.data()))) {
+        return ECHEC_FICHIER;
+    }
+    int fd = ouvrirJournal(cible.data());
+    if (fd < 0) {
+        return ECHEC_FICHIER;
+    }
+    int numero = ajouterAuJournal(fd, commande);
+    int erreur = errno;
+    close(fd);
+    errno = erreur;
+    return numero;
+}
+
+bool lireCommande(const char* ligne, std::size_t longueur, Commande& c)
+{
+    Flux flux = ouvrirTexte(ligne, longueur);
+    if (!lireEntier(flux, c.numero) || c.numero <= 0 || !lireDate(flux, c.date) ||
+        !lireEntier(flux, c.numClient) || !lireEntier(flux, c.nb) || c.nb < 0 ||
+        c.nb > CAPACITE_TABLE || !lireReel(flux, c.total) || !lireReel(flux, c.credit) ||
+        !lireReel(flux, c.deduit)) {
+        return false;
+    }
+    for (int i = 0; i < c.nb; ++i) {
+        LigneCommande& l = c.lignes[i];
+        if (!lireEntier(flux, l.ref) || !lireEntier(flux, l.quantite) || !lireReel(flux, l.poids) ||
+            !lireReel(flux, l.volume) || !lireReel(flux, l.prix)) {
+            return false;
+        }
+    }
+    int reste = 0;
+    return convertirEntier(flux, reste) == FIN_ENTREE; // rien d'autre que des blancs
+}
+
+bool commandeDuJour(const char* ligne, std::size_t longueur, const char* jour)
+{
+    const char* espace = static_cast<const char*>(std::memchr(ligne, ' ', longueur));
+    std::size_t taille = std::strlen(jour);
+    if (espace == nullptr) {
+        return false;
+    }
+    auto reste = longueur - static_cast<std::size_t>(espace + 1 - ligne);
+    return reste > taille && std::memcmp(espace + 1, jour, taille) == 0 &&
+           espace[1 + taille] == 'T';
+}

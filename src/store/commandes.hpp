@@ -1,0 +1,47 @@
+// Le journal des commandes, donnee/commandes.txt : une ligne par passage en caisse, ajoutée
+// sous le verrou des sauvegardes, jamais réécrite ; et la lecture de ses lignes.
+#pragma once
+
+#include "store/store.hpp"
+
+#include <array>
+#include <cstddef>
+
+constexpr const char* CHEMIN_COMMANDES = "donnee/commandes.txt";
+constexpr int TAILLE_DATE = 32;
+
+// Une ligne du panier telle que la commande la garde : la quantité, et les valeurs unitaires
+// de l'article dans le catalogue de la séance.
+struct LigneCommande {
+    int ref = 0;
+    int quantite = 0;
+    float poids = 0.0F;
+    float volume = 0.0F;
+    float prix = 0.0F;
+};
+
+struct Commande {
+    int numero = 0;                       // donné par l'ajout au journal
+    std::array<char, TAILLE_DATE> date{}; // heure locale de l'ajout, AAAA-MM-JJTHH:MM:SS+hhmm
+    int numClient = 0;
+    float total = 0.0F;  // le prix total à payer du récapitulatif
+    float credit = 0.0F; // les crédits de la séance tels qu'ils ont atteint le registre
+    float deduit = 0.0F; // la déduction telle qu'elle a atteint le registre
+    std::array<LigneCommande, CAPACITE_TABLE> lignes{};
+    int nb = 0;
+};
+
+// Ajoute commande à la fin du journal, sous le verrou que tenu tient s'il couvre son dossier
+// (sinon sous le sien) : une dernière ligne coupée par un ajout interrompu est d'abord
+// retirée, le numéro suit celui de la dernière ligne numérotée, la date est celle de
+// maintenant, et toute la ligne part en une écriture, mise sur disque. Rend le numéro donné
+// (aussi dans commande.numero), ou ECHEC_FICHIER, errno posé, le journal laissé tel qu'il
+// était.
+int ajouterCommande(Commande& commande, const Verrou* tenu);
+
+// Lit une ligne du journal (sans son saut de ligne). Faux si elle n'est pas au format.
+bool lireCommande(const char* ligne, std::size_t longueur, Commande& commande);
+
+// Vrai si la ligne, numérotée, est datée du jour donné (AAAA-MM-JJ) : de quoi passer les
+// autres jours sans les lire.
+bool commandeDuJour(const char* ligne, std::size_t longueur, const char* jour);
