@@ -12,9 +12,11 @@
 // processus en arrière-plan (SIGTTIN, SIGTTOU) : seuls SIGTERM et SIGHUP la finissent.
 #include "console/demarrage.hpp"
 #include "console/borne.hpp"
+#include "console/commandes.hpp"
 #include "console/programme.hpp"
 #include "es/saisie.hpp"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -108,6 +110,11 @@ void afficherAide()
                 "                           clavier ne peut pas quitter (kiosque)\n"
                 "      --inactivite=N     avec --borne, ferme une séance restée N secondes\n"
                 "                           sans saisie (%d par défaut, 0 : jamais)\n"
+                "      --commandes        liste les commandes du jour pour le comptoir, puis\n"
+                "                           leurs totaux\n"
+                "      --jour=AAAA-MM-JJ  avec --commandes, les commandes de ce jour-là\n"
+                "      --suivre           avec --commandes, attend ensuite chaque nouvelle\n"
+                "                           commande et l'affiche (Ctrl-C pour finir)\n"
                 "  -C, --dossier=DOSSIER  travaille dans DOSSIER comme si magasin y était lancé\n"
                 "  -h, --help             affiche cette aide et quitte\n"
                 "  -V, --version          affiche la version et quitte\n"
@@ -138,7 +145,7 @@ void afficherVersion()
                 MAGASIN_VERSION);
 }
 
-enum class Action { Seance, Aide, Version };
+enum class Action { Seance, Aide, Version, Commandes };
 
 // Ce que demande la ligne de commande.
 struct Demande {
@@ -147,6 +154,8 @@ struct Demande {
     bool borne = false;
     int inactivite = INACTIVITE_PAR_DEFAUT;
     bool inactiviteDonnee = false;
+    std::array<char, 11> jour{}; // AAAA-MM-JJ ; vide : aujourd'hui
+    bool suivre = false;
 };
 
 [[gnu::format(printf, 1, 2)]] int refuser(const char* format, ...)
@@ -206,6 +215,15 @@ int lireInactivite(const char* texte, Demande& demande)
     return STATUT_REUSSI;
 }
 
+int lireJour(const char* texte, Demande& demande)
+{
+    if (!jourValide(texte)) {
+        return refuser("jour invalide : « %s » (attendu : AAAA-MM-JJ)", texte);
+    }
+    std::snprintf(demande.jour.data(), demande.jour.size(), "%s", texte);
+    return STATUT_REUSSI;
+}
+
 // Lit les arguments dans l'ordre ; -C s'applique aussitôt, comme pour make. Rend
 // STATUT_REUSSI, ou STATUT_USAGE après avoir dit ce qui ne va pas.
 int lireArguments(int argc, char** argv, Demande& demande)
@@ -231,6 +249,15 @@ int lireArguments(int argc, char** argv, Demande& demande)
                                   : refuser("l'option %s demande un nombre de secondes", a);
         } else if (commencePar(a, "--inactivite=")) {
             statut = lireInactivite(a + std::strlen("--inactivite="), demande);
+        } else if (egal(a, "--commandes")) {
+            demande.action = Action::Commandes;
+        } else if (egal(a, "--jour")) {
+            statut = i + 1 < argc ? lireJour(argv[++i], demande)
+                                  : refuser("l'option %s demande un jour AAAA-MM-JJ", a);
+        } else if (commencePar(a, "--jour=")) {
+            statut = lireJour(a + std::strlen("--jour="), demande);
+        } else if (egal(a, "--suivre")) {
+            demande.suivre = true;
         } else if (egal(a, "--responsable")) {
             statut = choisir(demande, INTERFACE_RESPONSABLE);
         } else if (egal(a, "-C") || egal(a, "--dossier")) {
@@ -255,6 +282,14 @@ int lireArguments(int argc, char** argv, Demande& demande)
 // Après toutes les options : ce qui ne va qu'avec une autre.
 int verifierDemande(const Demande& demande)
 {
+    bool commandes = demande.action == Action::Commandes;
+    if (commandes && demande.interface != INTERFACE_A_DEMANDER) {
+        return refuser("--commandes ne va avec aucune interface (--client, --responsable, "
+                       "--borne)");
+    }
+    if (!commandes && (demande.jour[0] != '\0' || demande.suivre)) {
+        return refuser("les options --jour et --suivre ne servent qu'avec --commandes");
+    }
     if (demande.inactiviteDonnee && !demande.borne) {
         return refuser("l'option --inactivite ne sert qu'avec --borne");
     }
@@ -279,7 +314,8 @@ int demarrer(int argc, char** argv)
     if (lireArguments(argc, argv, demande) != STATUT_REUSSI) {
         return STATUT_USAGE;
     }
-    if (demande.action == Action::Seance && verifierDemande(demande) != STATUT_REUSSI) {
+    bool seance = demande.action == Action::Seance || demande.action == Action::Commandes;
+    if (seance && verifierDemande(demande) != STATUT_REUSSI) {
         return STATUT_USAGE;
     }
     if (demande.action == Action::Aide) {
@@ -289,6 +325,12 @@ int demarrer(int argc, char** argv)
     if (demande.action == Action::Version) {
         afficherVersion();
         return statutApresSortie(STATUT_REUSSI);
+    }
+    if (demande.action == Action::Commandes) {
+        if (demande.jour[0] == '\0') {
+            aujourdhui(demande.jour.data(), static_cast<int>(demande.jour.size()));
+        }
+        return statutApresSortie(listerCommandes(demande.jour.data(), demande.suivre));
     }
     preparerSignaux(demande.borne);
     confierAttente(AttenteClavier{finDemandee, attendreSaisie});

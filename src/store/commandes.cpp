@@ -290,3 +290,8 @@ bool commandeDuJour(const char* ligne, std::size_t longueur, const char* jour)
     return reste > taille && std::memcmp(espace + 1, jour, taille) == 0 &&
            espace[1 + taille] == 'T';
 }
+
+std::FILE* ouvrirCommandes()
+{
+    return ouvrirDonnees(CHEMIN_COMMANDES);
+}

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 
 constexpr const char* CHEMIN_COMMANDES = "donnee/commandes.txt";
 constexpr int TAILLE_DATE = 32;
@@ -45,3 +46,7 @@ bool lireCommande(const char* ligne, std::size_t longueur, Commande& commande);
 // Vrai si la ligne, numérotée, est datée du jour donné (AAAA-MM-JJ) : de quoi passer les
 // autres jours sans les lire.
 bool commandeDuJour(const char* ligne, std::size_t longueur, const char* jour);
+
+// Ouvre le journal en lecture, par la règle des liens des fichiers de données ; nullptr,
+// errno posé (ENOENT : pas encore de commande).
+std::FILE* ouvrirCommandes();

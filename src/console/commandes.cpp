@@ -1,0 +1,246 @@
+// La liste des commandes pour le comptoir (magasin --commandes) : le journal lu d'un bout à
+// l'autre, une seule fois, ligne après ligne dans un tampon fixe ; seules les lignes du jour
+// demandé sont lues en entier. Avec --suivre, le journal est ensuite surveillé (inotify sur
+// donnee/, et un regard chaque seconde pour un partage réseau, que inotify ne voit pas) et
+// chaque ligne complète ajoutée est listée à son tour ; un journal archivé (renommé) puis
+// recréé est repris à son début.
+#include "console/commandes.hpp"
+#include "es/messages.hpp"
+#include "store/commandes.hpp"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t TAILLE_LIGNE = 64 * 1024; // bien plus qu'une commande de 100 lignes
+constexpr int REGARD_MS = 1000;
+
+std::array<char, TAILLE_LIGNE> tampon;
+volatile std::sig_atomic_t arret = 0;
+
+extern "C" void surArret(int /*numero*/)
+{
+    arret = 1;
+}
+
+double d(float x)
+{
+    return static_cast<double>(x);
+}
+
+// Ce que la liste a compté : les commandes du jour et leurs sommes, les lignes illisibles.
+struct Bilan {
+    int nb = 0;
+    double total = 0.0;
+    double deduit = 0.0;
+    bool illisible = false;
+};
+
+void afficherCommande(const Commande& c)
+{
+    // L'heure : les huit caractères après le « T » de la date.
+    std::printf("Commande n° %d, %.8s, client %d\n", c.numero, c.date.data() + 11, c.numClient);
+    std::printf("     Réf     Qté   Poids u.  Volume u.    Prix u.  Prix ligne\n");
+    for (int i = 0; i < c.nb; ++i) {
+        const LigneCommande& l = c.lignes[i];
+        float q = static_cast<float>(l.quantite);
+        std::printf("  %6d  %6d  %9.2f  %9.2f  %9.2f  %10.2f\n", l.ref, l.quantite, d(l.poids),
+                    d(l.volume), d(l.prix), d(l.prix * q));
+    }
+    std::printf("  Total %.2f euros, cagnotte déduite %.2f euros, à encaisser %.2f euros\n\n",
+                d(c.total), d(c.deduit), d(c.total - c.deduit));
+}
+
+void signalerIllisible(long numero, Bilan& bilan)
+{
+    afficherErreur("magasin : %s, ligne %ld : commande illisible, ignorée.\n", CHEMIN_COMMANDES,
+                   numero);
+    bilan.illisible = true;
+}
+
+// Une ligne complète du journal (sans son saut de ligne) : listée si elle est du jour (tous
+// les jours si jour est nul).
+void traiterLigne(const char* ligne, std::size_t longueur, long numero, const char* jour,
+                  Bilan& bilan)
+{
+    static Commande commande;
+    if (jour != nullptr && !commandeDuJour(ligne, longueur, jour)) {
+        return;
+    }
+    if (!lireCommande(ligne, longueur, commande)) {
+        signalerIllisible(numero, bilan);
+        return;
+    }
+    afficherCommande(commande);
+    ++bilan.nb;
+    bilan.total += d(commande.total);
+    bilan.deduit += d(commande.deduit);
+}
+
+// Lit les lignes complètes de journal à partir de la position courante ; position reçoit la
+// fin de la dernière ligne complète (une ligne en cours d'ajout sera relue plus tard).
+void lireLignes(std::FILE* journal, long& numero, long long& position, const char* jour,
+                Bilan& bilan)
+{
+    bool suite = false; // dans une ligne trop longue, jetée jusqu'à sa fin
+    while (std::fgets(tampon.data(), static_cast<int>(tampon.size()), journal) != nullptr) {
+        std::size_t longueur = std::strlen(tampon.data());
+        bool complete = longueur > 0 && tampon[longueur - 1] == '\n';
+        if (!complete && std::feof(journal) != 0) {
+            break; // une ligne en cours d'ajout, ou coupée : pas encore une commande
+        }
+        position += static_cast<long long>(longueur);
+        if (!complete) {
+            if (!suite) {
+                signalerIllisible(numero + 1, bilan);
+            }
+            suite = true;
+            continue;
+        }
+        ++numero;
+        if (!suite) {
+            traiterLigne(tampon.data(), longueur - 1, numero, jour, bilan);
+        }
+        suite = false;
+    }
+    std::clearerr(journal);
+    fseeko(journal, static_cast<off_t>(position), SEEK_SET);
+}
+
+void afficherBilan(const Bilan& bilan, const char* jour)
+{
+    if (bilan.nb == 0) {
+        std::printf("Aucune commande le %s.\n", jour);
+        return;
+    }
+    std::printf("%d commande%s le %s.\n", bilan.nb, bilan.nb > 1 ? "s" : "", jour);
+    std::printf("Total %.2f euros, cagnotte déduite %.2f euros, à encaisser %.2f euros.\n",
+                bilan.total, bilan.deduit, bilan.total - bilan.deduit);
+}
+
+void poserArrets()
+{
+    struct sigaction reaction {};
+    reaction.sa_handler = surArret;
+    sigemptyset(&reaction.sa_mask);
+    for (int numero : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(numero, &reaction, nullptr);
+    }
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// Attend que donnee/ change, une seconde au plus ; un signal écourte l'attente.
+void attendreChangement(int veille)
+{
+    pollfd attente{veille, POLLIN, 0};
+    if (poll(&attente, veille >= 0 ? 1 : 0, REGARD_MS) > 0) {
+        std::array<char, 4096> evenements{};
+        while (read(veille, evenements.data(), evenements.size()) > 0) {
+        }
+    }
+}
+
+// L'inode du journal tel qu'il est maintenant, 0 s'il manque.
+unsigned long long inodeActuel()
+{
+    struct stat etat {};
+    return stat(CHEMIN_COMMANDES, &etat) == 0 ? etat.st_ino : 0;
+}
+
+// Suit le journal : chaque ligne complète ajoutée est listée, jusqu'à un signal.
+void suivre(std::FILE* journal, long numero, long long position, Bilan& bilan)
+{
+    int veille = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (veille >= 0) {
+        inotify_add_watch(veille, "donnee", IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    std::printf("En attente des nouvelles commandes (Ctrl-C pour finir)...\n\n");
+    unsigned long long inode = 0;
+    struct stat etat {};
+    if (journal != nullptr && fstat(fileno(journal), &etat) == 0) {
+        inode = etat.st_ino;
+    }
+    while (arret == 0) {
+        viderSortie();
+        attendreChangement(veille);
+        unsigned long long actuel = inodeActuel();
+        if (actuel != inode) { // journal archivé puis recréé, ou tout juste créé
+            if (journal != nullptr) {
+                std::fclose(journal);
+            }
+            journal = ouvrirCommandes();
+            inode = journal != nullptr ? actuel : 0;
+            numero = 0;
+            position = 0;
+        }
+        if (journal != nullptr) {
+            lireLignes(journal, numero, position, nullptr, bilan);
+        }
+    }
+    if (journal != nullptr) {
+        std::fclose(journal);
+    }
+    if (veille >= 0) {
+        close(veille);
+    }
+}
+
+} // namespace
+
+void aujourdhui(char* jour, int taille)
+{
+    std::time_t maintenant = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&maintenant, &local) == nullptr ||
+        std::strftime(jour, static_cast<std::size_t>(taille), "%Y-%m-%d", &local) == 0) {
+        std::snprintf(jour, static_cast<std::size_t>(taille), "0000-00-00");
+    }
+}
+
+bool jourValide(const char* t)
+{
+    for (int i = 0; i < 10; ++i) {
+        bool tiret = i == 4 || i == 7;
+        if (tiret ? t[i] != '-' : (t[i] < '0' || t[i] > '9')) {
+            return false;
+        }
+    }
+    int mois = (t[5] - '0') * 10 + (t[6] - '0');
+    int jour = (t[8] - '0') * 10 + (t[9] - '0');
+    return t[10] == '\0' && mois >= 1 && mois <= 12 && jour >= 1 && jour <= 31;
+}
+
+int listerCommandes(const char* jour, bool suivreAussi)
+{
+    poserArrets();
+    std::FILE* journal = ouvrirCommandes();
+    if (journal == nullptr && errno != ENOENT) {
+        afficherErreur("magasin : %s : %s\n", CHEMIN_COMMANDES, std::strerror(errno));
+        return STATUT_ECHEC;
+    }
+    std::printf("Commandes du %s\n\n", jour);
+    Bilan bilan;
+    long numero = 0;
+    long long position = 0;
+    if (journal != nullptr) {
+        lireLignes(journal, numero, position, jour, bilan);
+    }
+    afficherBilan(bilan, jour);
+    if (suivreAussi) {
+        std::printf("\n");
+        suivre(journal, numero, position, bilan);
+    } else if (journal != nullptr) {
+        std::fclose(journal);
+    }
+    return bilan.illisible ? STATUT_ECHEC : STATUT_REUSSI;
+}

@@ -1,0 +1,15 @@
+// La liste des commandes pour le comptoir : celles d'un jour, puis, à la demande, chaque
+// nouvelle commande dès qu'elle arrive au journal.
+#pragma once
+
+// Liste les commandes du jour donné (AAAA-MM-JJ) dans l'ordre du journal, avec le total du
+// jour ; avec suivre, attend ensuite chaque nouvelle commande et la liste à son tour, jusqu'à
+// Ctrl-C ou un signal de fin. Rend le statut de fin : STATUT_ECHEC si une ligne du journal
+// n'a pas pu être lue, ou le journal pas ouvert.
+int listerCommandes(const char* jour, bool suivre);
+
+// Le jour d'aujourd'hui, heure locale, AAAA-MM-JJ, dans jour (au moins 11 caractères).
+void aujourdhui(char* jour, int taille);
+
+// Vrai si texte est une date AAAA-MM-JJ plausible.
+bool jourValide(const char* texte);
