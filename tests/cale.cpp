@@ -7,7 +7,8 @@
 //
 // MAGASIN_ARRET=N : le processus s'arrête (SIGSTOP) juste avant son N-ième appel à pwrite,
 // fsync ou ftruncate, pour que le test regarde les fichiers, lance une autre exécution ou
-// le tue à cet endroit.
+// le tue à cet endroit. Avec MAGASIN_ARRET_ECRITURES=1, les write sur un fichier ordinaire
+// comptent aussi (l'ajout d'une commande au journal en est un).
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -87,6 +88,17 @@ extern "C" ssize_t pwrite(int fd, const void* tampon, size_t taille, off_t posit
     static auto vrai = suivant<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
     peutEtreArreter();
     return vrai(fd, tampon, taille, position);
+}
+
+extern "C" ssize_t write(int fd, const void* tampon, size_t taille)
+{
+    static auto vrai = suivant<ssize_t (*)(int, const void*, size_t)>("write");
+    struct stat etat {};
+    if (std::getenv("MAGASIN_ARRET_ECRITURES") != nullptr && fstat(fd, &etat) == 0 &&
+        S_ISREG(etat.st_mode)) {
+        peutEtreArreter();
+    }
+    return vrai(fd, tampon, taille);
 }
 
 extern "C" int fsync(int fd)

@@ -65,6 +65,7 @@ TEST_F(Borne, LeClavierNePeutPasLaQuitter)
     ecrire(p, ACHAT + "9\n0\n");
     ASSERT_TRUE(attendre(p, QUESTION_CAISSE + commandeEnregistree(1) + AU_REVOIR)) << p.recu;
     EXPECT_EQ(registre(), "1 1.00 0\n2 0.00 0\n");
+    EXPECT_TRUE(lireFichier(dossier / "donnee" / "commandes.txt").starts_with("1 "));
     kill(p.pid, SIGTERM);
     EXPECT_EQ(finir(p), 0);
 }
@@ -149,6 +150,7 @@ TEST_F(Borne, UneSeanceSansSaisieEstFermee)
         << p.recu;
     EXPECT_GE(std::chrono::steady_clock::now() - debut, 1900ms);
     EXPECT_EQ(registre(), "1 1.00 0\n2 0.00 0\n");
+    EXPECT_FALSE(fs::exists(dossier / "donnee" / "commandes.txt")); // un panier abandonné
     std::this_thread::sleep_for(3s);
     EXPECT_TRUE(p.recu.ends_with(AU_REVOIR + NUMERO));
     EXPECT_TRUE(enVie(p));

@@ -169,17 +169,25 @@ std::size_t composerLigne(const Commande& c)
 }
 
 // Toute la ligne en une écriture, puis sur disque ; sur échec, le journal est ramené à
-// taille. Faux, errno posé.
+// taille. Une écriture courte (disque plein, taille limite) est poursuivie, pour en connaître
+// la raison ou la finir : sous le verrou, aucun autre ajout ne s'y glisse. Faux, errno posé.
 bool ecrireLigne(int fd, off_t taille, std::size_t longueur)
 {
-    ssize_t n = write(fd, tamponLigne.data(), longueur);
-    while (n < 0 && errno == EINTR) {
-        n = write(fd, tamponLigne.data(), longueur);
+    std::size_t fait = 0;
+    while (fait < longueur) {
+        ssize_t n = write(fd, tamponLigne.data() + fait, longueur - fait);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        fait += static_cast<std::size_t>(n);
     }
-    if (n == static_cast<ssize_t>(longueur) && fsync(fd) == 0) {
+    if (fait == longueur && fsync(fd) == 0) {
         return true;
     }
-    int erreur = n >= 0 && n < static_cast<ssize_t>(longueur) ? ENOSPC : errno;
+    int erreur = errno != 0 ? errno : EIO;
     if (ftruncate(fd, taille) != 0) {
         // une ligne coupée sera retirée par l'ajout suivant
     }

@@ -1,0 +1,354 @@
+// Le journal des commandes : la ligne qu'un passage en caisse ajoute, ce qui n'en ajoute pas,
+// la numérotation, les ajouts simultanés ou coupés, les échecs, et la liste du comptoir.
+#include "processus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const Article A101 = {101, 1.5, 2, 25};
+const Article A102 = {102, 0.5, 0.3, 4.1};
+const std::string CATALOGUE = catalogue({A101, A102});
+// Client 4, cagnotte 10 : 101 × 3 et 102 × 2, puis 5.00 déduits à la caisse.
+const std::string ACHAT_4 = "4\n0\n100\n100\n2\n101\n3\n2\n102\n2\n9\n1\n5\n";
+const std::string LIGNES_4 = " 4 2 83.20 8.32 5.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10\n";
+// Une date telle que le journal l'écrit, l'heure de Paris (hiver ou été).
+const std::string DATE = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+0[12]00)";
+
+// Une commande du journal, datée du jour donné.
+std::string commande(int numero, const std::string& jour, int client, const std::string& reste)
+{
+    return std::to_string(numero) + " " + jour + "T10:00:00+0100 " + std::to_string(client) + " " +
+           reste + "\n";
+}
+
+class Commandes : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        setenv("TZ", "Europe/Paris", 1);
+        dossier = nouveauDossier();
+        poser("articles.txt", CATALOGUE);
+        poser("client.txt", registre({{4, 10}, {5, 0}}));
+    }
+    void TearDown() override
+    {
+        unsetenv("TZ");
+        fs::remove_all(dossier);
+    }
+
+    void poser(const char* nom, const std::string& contenu)
+    {
+        ecrireFichier(dossier / "donnee" / nom, contenu);
+    }
+    std::string contenu(const char* nom) { return lireFichier(dossier / "donnee" / nom); }
+
+    // Une exécution du programme dans le dossier du test, entrée donnée d'avance.
+    Issue executer(const std::string& entree, const Options& options = {})
+    {
+        Processus p = lancer(dossier, options);
+        ecrire(p, entree);
+        int statut = finir(p);
+        return {statut, p.recu, p.erreursRecues};
+    }
+
+    fs::path dossier;
+};
+
+// Un passage en caisse ajoute exactement sa ligne ; le registre est enregistré comme avant,
+// et le dialogue d'une exécution ordinaire ne dit rien du journal.
+TEST_F(Commandes, LePassageEnCaisseAjouteSaLigne)
+{
+    Issue i = executer("2\n" + ACHAT_4);
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(i.erreurs, "");
+    EXPECT_TRUE(i.sortie.ends_with(MENU + QUESTION_CAISSE + MONTANT + DEDUIT + AU_REVOIR));
+    EXPECT_EQ(contenu("client.txt"), registre({{4, 13.32}, {5, 0}}));
+    std::string journal = contenu("commandes.txt");
+    EXPECT_TRUE(std::regex_match(journal, std::regex("1 " + DATE + LIGNES_4))) << journal;
+}
+
+// Rien n'est commandé sans le choix 9 sur un panier non vide ; les crédits, eux, sont
+// enregistrés comme toujours.
+struct CasSansCommande {
+    const char* nom;
+    std::string entree;
+    std::string registre;
+};
+
+class SansCommande : public Commandes, public testing::WithParamInterface<CasSansCommande> {};
+
+TEST_P(SansCommande, NAjouteRienAuJournal)
+{
+    Issue i = executer(GetParam().entree);
+    EXPECT_EQ(i.statut, 0) << i.erreurs;
+    EXPECT_EQ(contenu("client.txt"), GetParam().registre);
+    EXPECT_EQ(listerDossier(dossier / "donnee"),
+              (std::vector<std::string>{"articles.txt", "client.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, SansCommande,
+    testing::Values(CasSansCommande{"FinDeLEntree", "2\n4\n0\n100\n100\n2\n101\n1\n",
+                                    registre({{4, 12.5}, {5, 0}})},
+                    CasSansCommande{"PanierVide", "2\n4\n0\n100\n100\n2\n101\n1\n5\n9\n0\n",
+                                    registre({{4, 12.5}, {5, 0}})},
+                    CasSansCommande{"SeanceRefusee", "2\n7\n", registre({{4, 10}, {5, 0}})}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+// Le numéro suit la dernière ligne numérotée ; une dernière ligne coupée est retirée et la
+// commande suivante prend sa place.
+TEST_F(Commandes, LesNumerosSuiventEtUneLigneCoupeeEstRetiree)
+{
+    std::string avant = commande(41, "2026-12-24", 5, "0 0.00 0.00 0.00") + "note du comptoir\n";
+    poser("commandes.txt", avant + "42 2026-12-25T09:");
+    Issue i = executer("2\n" + ACHAT_4);
+    EXPECT_EQ(i.statut, 0) << i.erreurs;
+    std::string journal = contenu("commandes.txt");
+    ASSERT_TRUE(journal.starts_with(avant)) << journal;
+    EXPECT_TRUE(std::regex_match(journal.substr(avant.size()), std::regex("42 " + DATE + LIGNES_4)))
+        << journal;
+}
+
+// Un journal qui ne peut pas recevoir la commande : dit une fois, statut 1, le registre
+// enregistré quand même et le journal laissé tel qu'il était.
+struct CasJournalImpossible {
+    const char* nom;
+    bool dossier; // un dossier à la place du journal
+    long limite;  // taille maximale d'un fichier écrit, -1 : aucune
+    const char* raison;
+};
+
+class JournalImpossible : public Commandes,
+                          public testing::WithParamInterface<CasJournalImpossible> {};
+
+TEST_P(JournalImpossible, EstDitEtLeRegistreEstEnregistre)
+{
+    const CasJournalImpossible& cas = GetParam();
+    std::string avant = commande(1, "2026-12-24", 5, "0 0.00 0.00 0.00");
+    if (cas.dossier) {
+        fs::create_directory(dossier / "donnee" / "commandes.txt");
+    } else {
+        poser("commandes.txt", avant);
+    }
+    Issue i = executer("2\n" + ACHAT_4, {.limiteFichier = cas.limite});
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, commandeNonEnregistree(cas.raison));
+    EXPECT_TRUE(i.sortie.ends_with(DEDUIT + AU_REVOIR));
+    EXPECT_EQ(contenu("client.txt"), registre({{4, 13.32}, {5, 0}}));
+    if (!cas.dossier) {
+        EXPECT_EQ(contenu("commandes.txt"), avant);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, JournalImpossible,
+    testing::Values(CasJournalImpossible{"UnDossier", true, -1, "Is a directory"},
+                    // quelques octets au-delà du journal : la ligne n'y tient pas
+                    CasJournalImpossible{"DisquePlein", false, 60, "File too large"}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+// Trente passages en caisse à la fois : trente lignes entières, numérotées de 1 à 30 une
+// fois chacune, chaque client une fois, chaque cagnotte juste.
+TEST_F(Commandes, TrentePassagesEnCaisseEnsemble)
+{
+    std::vector<Client> clients;
+    for (int c = 1; c <= 30; ++c) {
+        clients.push_back({c, 0});
+    }
+    poser("client.txt", registre(clients));
+    std::vector<Processus> processus;
+    for (int c = 1; c <= 30; ++c) {
+        processus.push_back(lancer(dossier));
+        ecrire(processus.back(), "2\n" + std::to_string(c) + "\n0\n100\n100\n2\n101\n1\n9\n");
+    }
+    for (Processus& p : processus) {
+        EXPECT_TRUE(attendre(p, QUESTION_CAISSE)) << p.recu;
+    }
+    for (Processus& p : processus) {
+        ecrire(p, "0\n");
+    }
+    for (Processus& p : processus) {
+        EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+    }
+    std::istringstream journal(contenu("commandes.txt"));
+    std::set<int> numeros;
+    std::set<int> vus;
+    std::string ligne;
+    std::regex forme("(\\d+) " + DATE + " (\\d+) 1 25.00 2.50 0.00 101 1 1.50 2.00 25.00");
+    while (std::getline(journal, ligne)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(ligne, m, forme)) << ligne;
+        numeros.insert(std::stoi(m[1]));
+        vus.insert(std::stoi(m[2]));
+    }
+    EXPECT_EQ(numeros.size(), 30U);
+    EXPECT_EQ(*numeros.begin(), 1);
+    EXPECT_EQ(*numeros.rbegin(), 30);
+    EXPECT_EQ(vus.size(), 30U);
+    for (Client& c : clients) {
+        c.cagnotte = 2.5;
+    }
+    EXPECT_EQ(contenu("client.txt"), registre(clients));
+}
+
+// Un passage en caisse tué avant chacun de ses appels d'écriture : le journal n'a jamais que
+// des lignes entières, et jamais deux fois un numéro, y compris après le passage suivant.
+TEST_F(Commandes, TueAChaqueAppelLeJournalResteEntier)
+{
+    std::string premiere = commande(1, "2026-12-24", 5, "0 0.00 0.00 0.00");
+    int arrets = 0;
+    for (int n = 1; n < 40 && !HasFailure(); ++n) {
+        poser("commandes.txt", premiere);
+        poser("client.txt", registre({{4, 10}, {5, 0}}));
+        Processus p =
+            lancer(dossier, {.environnement = avecCale({{"MAGASIN_ARRET", std::to_string(n)},
+                                                        {"MAGASIN_ARRET_ECRITURES", "1"}})});
+        ecrire(p, "2\n" + ACHAT_4);
+        if (!attendreArret(p)) {
+            EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+            break;
+        }
+        ++arrets;
+        kill(p.pid, SIGKILL);
+        EXPECT_EQ(finir(p), 128 + SIGKILL);
+        std::string tue = contenu("commandes.txt");
+        EXPECT_TRUE(tue == premiere || std::regex_match(tue.substr(premiere.size()),
+                                                        std::regex("2 " + DATE + LIGNES_4)))
+            << "tué avant l'appel " << n << " :\n"
+            << tue;
+        Issue suivant = executer("2\n" + ACHAT_4);
+        EXPECT_EQ(suivant.statut, 0) << suivant.erreurs;
+        std::string apres = contenu("commandes.txt").substr(tue.size());
+        int attendu = tue == premiere ? 2 : 3;
+        EXPECT_TRUE(
+            std::regex_match(apres, std::regex(std::to_string(attendu) + " " + DATE + LIGNES_4)))
+            << "après l'appel " << n << " :\n"
+            << contenu("commandes.txt");
+    }
+    EXPECT_GE(arrets, 4); // le registre (fsync, fsync du dossier), la commande (write, fsync)
+}
+
+// Une ligne coupée par un ajout tué est retirée sous le verrou avant le suivant.
+TEST_F(Commandes, TueAvantDeCouperUneLigneCoupee)
+{
+    std::string premiere = commande(1, "2026-12-24", 5, "0 0.00 0.00 0.00");
+    poser("commandes.txt", premiere + "2 2026-12-25T");
+    Issue i = executer("2\n" + ACHAT_4);
+    EXPECT_EQ(i.statut, 0);
+    std::string journal = contenu("commandes.txt");
+    EXPECT_TRUE(
+        std::regex_match(journal.substr(premiere.size()), std::regex("2 " + DATE + LIGNES_4)))
+        << journal;
+}
+
+// La liste du comptoir : les commandes du jour demandé, dans l'ordre, puis le total du jour.
+TEST_F(Commandes, LaListeDuJour)
+{
+    poser("commandes.txt",
+          commande(1, "2026-12-24", 5, "0 0.00 0.00 0.00") +
+              commande(2, "2026-12-25", 4,
+                       "2 83.20 8.32 5.00 101 3 1.50 2.00 25.00 102 2 0.50 "
+                       "0.30 4.10") +
+              commande(3, "2026-12-25", 5, "1 -25.00 0.00 0.00 101 -1 1.50 2.00 25.00"));
+    Issue i = executer("", {.arguments = {"--commandes", "--jour=2026-12-25"}});
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(i.erreurs, "");
+    EXPECT_EQ(i.sortie,
+              "Commandes du 2026-12-25\n\n"
+              "Commande n° 2, 10:00:00, client 4\n"
+              "     Réf     Qté   Poids u.  Volume u.    Prix u.  Prix ligne\n"
+              "     101       3       1.50       2.00      25.00       75.00\n"
+              "     102       2       0.50       0.30       4.10        8.20\n"
+              "  Total 83.20 euros, cagnotte déduite 5.00 euros, à encaisser 78.20 euros\n\n"
+              "Commande n° 3, 10:00:00, client 5\n"
+              "     Réf     Qté   Poids u.  Volume u.    Prix u.  Prix ligne\n"
+              "     101      -1       1.50       2.00      25.00      -25.00\n"
+              "  Total -25.00 euros, cagnotte déduite 0.00 euros, à encaisser -25.00 euros\n\n"
+              "2 commandes le 2026-12-25.\n"
+              "Total 58.20 euros, cagnotte déduite 5.00 euros, à encaisser 53.20 euros.\n");
+
+    i = executer("", {.arguments = {"--commandes", "--jour", "2026-12-26"}});
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(i.sortie, "Commandes du 2026-12-26\n\nAucune commande le 2026-12-26.\n");
+}
+
+// Une ligne du jour retouchée à la main est nommée, passée, et le statut le dit.
+TEST_F(Commandes, UneLigneIllisibleEstNommee)
+{
+    poser("commandes.txt", commande(1, "2026-12-25", 5, "0 0.00 0.00 0.00") +
+                               commande(2, "2026-12-25", 5, "1 0.00 x"));
+    Issue i = executer("", {.arguments = {"--commandes", "--jour=2026-12-25"}});
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs,
+              "magasin : donnee/commandes.txt, ligne 2 : commande illisible, ignorée.\n");
+    EXPECT_TRUE(i.sortie.ends_with("1 commande le 2026-12-25.\n"
+                                   "Total 0.00 euros, cagnotte déduite 0.00 euros, à encaisser "
+                                   "0.00 euros.\n"))
+        << i.sortie;
+}
+
+// Les options du comptoir ne vont avec aucune interface.
+TEST_F(Commandes, OptionsRefusees)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--commandes", "--client"},
+          {"--borne", "--commandes"},
+          {"--suivre"},
+          {"--commandes", "--jour=2026-02-30x"}}) {
+        Issue i = executer("", {.arguments = arguments});
+        EXPECT_EQ(i.statut, 2) << arguments[0];
+        EXPECT_EQ(i.sortie, "");
+    }
+}
+
+// --suivre voit la commande qu'une autre exécution passe, puis Ctrl-C le finit, statut 0.
+TEST_F(Commandes, SuivreVoitLaCommandeSuivante)
+{
+    Processus comptoir = lancer(dossier, {.arguments = {"--commandes", "--suivre"}});
+    ASSERT_TRUE(attendre(comptoir, "(Ctrl-C pour finir)...\n\n")) << comptoir.recu;
+    Issue i = executer("2\n" + ACHAT_4);
+    EXPECT_EQ(i.statut, 0);
+    ASSERT_TRUE(attendre(comptoir, "à encaisser 78.20 euros\n\n")) << comptoir.recu;
+    EXPECT_NE(comptoir.recu.find("Commande n° 1, "), std::string::npos);
+    kill(comptoir.pid, SIGINT);
+    EXPECT_EQ(finir(comptoir), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Une caisse arrêtée juste avant d'écrire sa commande tient encore le verrou du registre :
+// une autre caisse attend, puis prend le numéro suivant ; jamais deux fois le même.
+TEST_F(Commandes, LeNumeroEstPrisSousLeVerrouDuRegistre)
+{
+    poser("commandes.txt", commande(1, "2026-12-24", 5, "0 0.00 0.00 0.00"));
+    // Avant son troisième appel : après le registre (fsync, fsync du dossier), l'écriture.
+    Processus a =
+        lancer(dossier, {.environnement =
+                             avecCale({{"MAGASIN_ARRET", "3"}, {"MAGASIN_ARRET_ECRITURES", "1"}})});
+    ecrire(a, "2\n" + ACHAT_4);
+    ASSERT_TRUE(attendreArret(a));
+    Processus b = lancer(dossier);
+    ecrire(b, "2\n5\n0\n100\n100\n2\n101\n1\n9\n0\n");
+    fermerEntree(b);
+    EXPECT_FALSE(attendreFin(b, 500ms)) << b.recu;
+    kill(a.pid, SIGCONT);
+    EXPECT_EQ(finir(a), 0) << a.erreursRecues;
+    EXPECT_EQ(finir(b), 0) << b.erreursRecues;
+    std::string journal = contenu("commandes.txt");
+    EXPECT_TRUE(std::regex_search(journal, std::regex("\n2 " + DATE + LIGNES_4))) << journal;
+    EXPECT_TRUE(std::regex_search(journal, std::regex("\n3 " + DATE + " 5 1 25.00 "))) << journal;
+}
+
+} // namespace
