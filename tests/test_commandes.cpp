@@ -77,6 +77,19 @@ TEST_F(Commandes, LePassageEnCaisseAjouteSaLigne)
     EXPECT_TRUE(std::regex_match(journal, std::regex("1 " + DATE + LIGNES_4))) << journal;
 }
 
+// Sous la règle du paiement, le crédit de la commande est celui de ce qui est payé.
+TEST_F(Commandes, LeCreditDuPaiementEstCeluiDeLaCommande)
+{
+    Issue i = executer(ACHAT_4, {.arguments = {"--client", "--cagnotte=paiement"}});
+    EXPECT_EQ(i.statut, 0) << i.erreurs;
+    EXPECT_EQ(contenu("client.txt"), registre({{4, 12.82}, {5, 0}}));
+    std::string journal = contenu("commandes.txt");
+    EXPECT_TRUE(std::regex_match(
+        journal, std::regex("1 " + DATE +
+                            " 4 2 83.20 7.82 5.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10\n")))
+        << journal;
+}
+
 // Rien n'est commandé sans le choix 9 sur un panier non vide ; les crédits, eux, sont
 // enregistrés comme toujours.
 struct CasSansCommande {

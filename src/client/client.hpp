@@ -28,10 +28,16 @@ struct Panier {
     int nb = 0;
 };
 
+// La règle de la cagnotte : Ajout crédite 10 % de chaque ligne ajoutée au panier, et le garde
+// quoi qu'il advienne de la ligne ; Paiement crédite 10 % de ce qui est payé, au passage en
+// caisse, et seulement des quantités d'au moins 1.
+enum class RegleCagnotte { Ajout, Paiement };
+
 // Ce que l'appelant d'une séance client y règle ; le programme ordinaire n'y règle rien.
 struct ReglesSeance {
     void (*seanceOuverte)() = nullptr; // appelée dès que le numéro du client est accepté
     bool annoncerCommande = false;     // dire au client le numéro de sa commande (borne)
+    RegleCagnotte cagnotte = RegleCagnotte::Ajout;
 };
 
 // La séance client entière ; global_client() est la séance sans réglage. Rendent le statut
@@ -69,8 +75,22 @@ void affiche_recap_panier(std::span<const int> refs, std::span<const int> quanti
                           std::span<const float> volumes, std::span<const float> prix,
                           std::span<const int> numClients, std::span<const float> cagnottes,
                           int nbClients, float volumeDisponible, float chargeMax, int numClient);
+// Les mêmes selon la règle de la cagnotte : sous Paiement, l'ajout ne crédite rien, et une
+// quantité inférieure à 1 est refusée comme une quantité qui n'est pas un nombre.
+int ajouter_ligne_panier(RegleCagnotte regle, int numClient, float volumeDisponible,
+                         float chargeMax, float budget, std::span<const int> refArticles,
+                         std::span<const float> poids, std::span<const float> volumes,
+                         std::span<const float> prix, int nbArticles,
+                         std::span<const int> numClients, std::span<float> cagnottes, int nbClients,
+                         std::span<int> refs, std::span<int> quantites, int& nbLignes);
 int supprimer_article_du_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes);
 int modifier_quantite_article_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes);
+int modifier_quantite_ligne(RegleCagnotte regle, std::span<int> refs, std::span<int> quantites,
+                            int nbLignes);
+
+// La cagnotte après le crédit de 10 % du montant : calcul en double, arrondi une seule fois
+// en float. Faux quand le crédit ferait sortir des flottants une cagnotte qui y était.
+bool cagnotte_creditee(float cagnotte, float montant, float& resultat);
 void reinitialiser_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes);
 
 // Les totaux du panier, tels que le récapitulatif les montre : chacun avance, ligne après

@@ -22,6 +22,8 @@ struct Caisse {
     const Panier& panier;
     float chargee = 0.0F;
     bool commande = false; // le client a choisi de passer en caisse
+    RegleCagnotte regle = RegleCagnotte::Ajout;
+    float total = 0.0F; // le prix total à payer du panier
     float finale = 0.0F;
     float montant = 0.0F;
 };
@@ -127,8 +129,21 @@ int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
     changements.ligneClient =
         trouver_index_client(caisse.session.numClient, clients.numClient, clients.nb);
     changements.cagnotteChargee = caisse.chargee;
+    const Panier& p = caisse.panier;
+    const TableArticles& a = caisse.articles;
+    caisse.total = totaux_panier(p.refs, p.quantites, p.nb, a.ref, a.poids, a.volume, a.prix).prix;
+    bool paiement = caisse.regle == RegleCagnotte::Paiement;
     if (demander_deduction(changements.montant) == LECTURE_OK) {
-        changements.deduction = deduire_cagnotte;
+        if (paiement && changements.montant > caisse.total) {
+            std::printf("Montant supérieur au total à payer. Impossible de déduire la "
+                        "cagnotte.\n");
+        } else {
+            changements.deduction = deduire_cagnotte;
+        }
+    }
+    if (paiement && caisse.commande) { // seul ce qui est payé est crédité
+        changements.credit = cagnotte_creditee;
+        changements.total = caisse.total;
     }
     caisse.montant = changements.montant;
     caisse.finale =
@@ -163,8 +178,8 @@ int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
 }
 
 // Exécute un choix du menu autre que 9 ; rend FIN_ENTREE si l'entrée s'est terminée.
-int executer_choix(int choix, const SessionClient& session, const TableArticles& articles,
-                   TableClients& clients, Panier& panier)
+int executer_choix(int choix, RegleCagnotte regle, const SessionClient& session,
+                   const TableArticles& articles, TableClients& clients, Panier& panier)
 {
     switch (choix) {
     case 1:
@@ -174,15 +189,15 @@ int executer_choix(int choix, const SessionClient& session, const TableArticles&
                              session.numClient);
         return LECTURE_OK;
     case 2:
-        return ajouter_article_au_panier(session.numClient, session.volumeDisponible,
-                                         session.chargeMax, session.budget, articles.ref,
-                                         articles.poids, articles.volume, articles.prix,
-                                         articles.nb, clients.numClient, clients.cagnotte,
-                                         clients.nb, panier.refs, panier.quantites, panier.nb);
+        return ajouter_ligne_panier(regle, session.numClient, session.volumeDisponible,
+                                    session.chargeMax, session.budget, articles.ref, articles.poids,
+                                    articles.volume, articles.prix, articles.nb, clients.numClient,
+                                    clients.cagnotte, clients.nb, panier.refs, panier.quantites,
+                                    panier.nb);
     case 3:
         return supprimer_article_du_panier(panier.refs, panier.quantites, panier.nb);
     case 4:
-        return modifier_quantite_article_panier(panier.refs, panier.quantites, panier.nb);
+        return modifier_quantite_ligne(regle, panier.refs, panier.quantites, panier.nb);
     case 5:
         reinitialiser_panier(panier.refs, panier.quantites, panier.nb);
         return LECTURE_OK;
@@ -268,13 +283,14 @@ int seance_client(const ReglesSeance& regles)
         clients.cagnotte[trouver_index_client(session.numClient, clients.numClient, clients.nb)];
     int choix = 0;
     while (menu_client(choix) == LECTURE_OK && choix != 9) {
-        if (executer_choix(choix, session, articles, clients, panier) == FIN_ENTREE) {
+        if (executer_choix(choix, regles.cagnotte, session, articles, clients, panier) ==
+            FIN_ENTREE) {
             choix = 0;
             break;
         }
     }
     // Seul le choix 9 passe commande : un panier abandonné (fin de l'entrée, signal,
     // inactivité) n'en est pas une, mais ses crédits sont enregistrés comme au choix 9.
-    Caisse caisse{session, articles, clients, panier, chargee, choix == 9};
+    Caisse caisse{session, articles, clients, panier, chargee, choix == 9, regles.cagnotte};
     return passer_en_caisse(regles, caisse);
 }

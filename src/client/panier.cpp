@@ -37,12 +37,14 @@ int choisir_article(std::span<const int> refArticles, int nbArticles, int& ref)
     }
 }
 
-int lire_quantite(int& quantite)
+int lire_quantite(RegleCagnotte regle, int& quantite)
 {
     std::printf("Entrez la quantité : ");
+    // Sous Paiement, une quantité nulle ou négative ferait baisser ce qui est payé.
+    VerifEntier verif =
+        regle == RegleCagnotte::Paiement ? entierStrictementPositif : entierQuelconque;
     return lireEntierValide(
-        quantite, entierQuelconque,
-        "ERREUR : Veuillez entrer une quantité valide (nombre) : ", Variante::B);
+        quantite, verif, "ERREUR : Veuillez entrer une quantité valide (nombre) : ", Variante::B);
 }
 
 // Affiche les dépassements de la ligne ; rend vrai s'il y en a au moins un.
@@ -78,20 +80,6 @@ bool signaler_depassements(const Ligne& ligne, float volumeDisponible, float cha
                     static_cast<double>(depassementBudget));
     }
     std::printf("\n");
-    return true;
-}
-
-// La cagnotte après le crédit de 10 % du prix de la ligne : calcul en double, arrondi une
-// seule fois en float. Faux quand le crédit ferait sortir des flottants une cagnotte qui y
-// était (l'arrondi serait indéfini) ; une cagnotte déjà infinie ou indéterminée dans le
-// fichier le reste.
-bool cagnotte_creditee(float cagnotte, float prixLigne, float& resultat)
-{
-    double somme = static_cast<double>(cagnotte) + static_cast<double>(prixLigne) * TAUX_CAGNOTTE;
-    if (std::isfinite(cagnotte) && !(std::fabs(somme) <= static_cast<double>(FLT_MAX))) {
-        return false;
-    }
-    resultat = static_cast<float>(somme);
     return true;
 }
 
@@ -167,6 +155,18 @@ int ajouter_article_au_panier(int numClient, float volumeDisponible, float charg
                               std::span<float> cagnottes, int nbClients, std::span<int> refs,
                               std::span<int> quantites, int& nbLignes)
 {
+    return ajouter_ligne_panier(RegleCagnotte::Ajout, numClient, volumeDisponible, chargeMax,
+                                budget, refArticles, poids, volumes, prix, nbArticles, numClients,
+                                cagnottes, nbClients, refs, quantites, nbLignes);
+}
+
+int ajouter_ligne_panier(RegleCagnotte regle, int numClient, float volumeDisponible,
+                         float chargeMax, float budget, std::span<const int> refArticles,
+                         std::span<const float> poids, std::span<const float> volumes,
+                         std::span<const float> prix, int nbArticles,
+                         std::span<const int> numClients, std::span<float> cagnottes, int nbClients,
+                         std::span<int> refs, std::span<int> quantites, int& nbLignes)
+{
     if (nbLignes >= CAPACITE_PANIER) {
         std::printf("Panier plein : impossible d'ajouter plus de 100 lignes.\n");
         return LECTURE_OK;
@@ -177,7 +177,7 @@ int ajouter_article_au_panier(int numClient, float volumeDisponible, float charg
         return indice == FIN_ENTREE ? FIN_ENTREE : LECTURE_OK;
     }
     int quantite = 0;
-    if (lire_quantite(quantite) == FIN_ENTREE) {
+    if (lire_quantite(regle, quantite) == FIN_ENTREE) {
         return FIN_ENTREE;
     }
     float q = static_cast<float>(quantite);
@@ -187,7 +187,9 @@ int ajouter_article_au_panier(int numClient, float volumeDisponible, float charg
     }
     int client = trouver_index_client(numClient, numClients, nbClients);
     float cagnotte = 0.0F;
-    if (client != INTROUVABLE) {
+    if (client != INTROUVABLE && regle == RegleCagnotte::Paiement) {
+        cagnotte = cagnottes[client]; // rien n'est crédité avant d'être payé
+    } else if (client != INTROUVABLE) {
         if (!cagnotte_creditee(cagnottes[client], ligne.prix, cagnotte)) {
             std::printf(
                 "Attention : montant de la ligne trop élevé ; la ligne n'est pas ajoutée.\n\n");
@@ -272,6 +274,12 @@ int supprimer_article_du_panier(std::span<int> refs, std::span<int> quantites, i
 // cppcheck-suppress constParameter
 int modifier_quantite_article_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes)
 {
+    return modifier_quantite_ligne(RegleCagnotte::Ajout, refs, quantites, nbLignes);
+}
+
+int modifier_quantite_ligne(RegleCagnotte regle, std::span<int> refs, std::span<int> quantites,
+                            int nbLignes)
+{
     int ref = 0;
     if (lire_reference_panier("Entrez la référence de l'article : ", ref) == FIN_ENTREE) {
         return FIN_ENTREE;
@@ -282,7 +290,7 @@ int modifier_quantite_article_panier(std::span<int> refs, std::span<int> quantit
         return LECTURE_OK;
     }
     int quantite = 0;
-    if (lire_quantite(quantite) == FIN_ENTREE) {
+    if (lire_quantite(regle, quantite) == FIN_ENTREE) {
         return FIN_ENTREE;
     }
     quantites[indice] = quantite;
@@ -294,4 +302,16 @@ void reinitialiser_panier(std::span<int> /*refs*/, std::span<int> /*quantites*/,
 {
     nbLignes = 0;
     std::printf("Panier réinitialisé avec succès.\n");
+}
+
+// L'arrondi d'un crédit qui sortirait des flottants serait indéfini ; une cagnotte déjà
+// infinie ou indéterminée dans le fichier le reste.
+bool cagnotte_creditee(float cagnotte, float montant, float& resultat)
+{
+    double somme = static_cast<double>(cagnotte) + static_cast<double>(montant) * TAUX_CAGNOTTE;
+    if (std::isfinite(cagnotte) && !(std::fabs(somme) <= static_cast<double>(FLT_MAX))) {
+        return false;
+    }
+    resultat = static_cast<float>(somme);
+    return true;
 }

@@ -88,7 +88,7 @@ bool attendreSaisie()
     return false;
 }
 
-int lancerBorne(int inactivite)
+int lancerBorne(int inactivite, RegleCagnotte regle)
 {
     inactiviteMax = inactivite;
     bool ecran = isatty(STDOUT_FILENO) == 1;
@@ -98,7 +98,7 @@ int lancerBorne(int inactivite)
         if (ecran) {
             std::fputs(EFFACER_ECRAN, stdout);
         }
-        if (seance_client(ReglesSeance{ouvrirSeance, true}) != STATUT_REUSSI) {
+        if (seance_client(ReglesSeance{ouvrirSeance, true, regle}) != STATUT_REUSSI) {
             statut = STATUT_ECHEC;
         }
         seanceOuverte = false;

@@ -110,6 +110,12 @@ void afficherAide()
                 "                           clavier ne peut pas quitter (kiosque)\n"
                 "      --inactivite=N     avec --borne, ferme une séance restée N secondes\n"
                 "                           sans saisie (%d par défaut, 0 : jamais)\n"
+                "      --cagnotte=REGLE   la règle de la cagnotte du client : « ajout » (par\n"
+                "                           défaut) crédite 10 %% de chaque ligne ajoutée au\n"
+                "                           panier, même retirée ensuite ; « paiement »\n"
+                "                           crédite 10 %% de ce qui est payé en caisse,\n"
+                "                           déduction retirée, et refuse les quantités\n"
+                "                           inférieures à 1 (les bornes)\n"
                 "      --commandes        liste les commandes du jour pour le comptoir, puis\n"
                 "                           leurs totaux\n"
                 "      --jour=AAAA-MM-JJ  avec --commandes, les commandes de ce jour-là\n"
@@ -156,6 +162,8 @@ struct Demande {
     bool inactiviteDonnee = false;
     std::array<char, 11> jour{}; // AAAA-MM-JJ ; vide : aujourd'hui
     bool suivre = false;
+    RegleCagnotte cagnotte = RegleCagnotte::Ajout;
+    bool cagnotteDonnee = false;
 };
 
 [[gnu::format(printf, 1, 2)]] int refuser(const char* format, ...)
@@ -224,6 +232,19 @@ int lireJour(const char* texte, Demande& demande)
     return STATUT_REUSSI;
 }
 
+int lireRegle(const char* texte, Demande& demande)
+{
+    if (egal(texte, "ajout")) {
+        demande.cagnotte = RegleCagnotte::Ajout;
+    } else if (egal(texte, "paiement")) {
+        demande.cagnotte = RegleCagnotte::Paiement;
+    } else {
+        return refuser("règle de cagnotte inconnue : « %s » (ajout ou paiement)", texte);
+    }
+    demande.cagnotteDonnee = true;
+    return STATUT_REUSSI;
+}
+
 // Lit les arguments dans l'ordre ; -C s'applique aussitôt, comme pour make. Rend
 // STATUT_REUSSI, ou STATUT_USAGE après avoir dit ce qui ne va pas.
 int lireArguments(int argc, char** argv, Demande& demande)
@@ -256,6 +277,11 @@ int lireArguments(int argc, char** argv, Demande& demande)
                                   : refuser("l'option %s demande un jour AAAA-MM-JJ", a);
         } else if (commencePar(a, "--jour=")) {
             statut = lireJour(a + std::strlen("--jour="), demande);
+        } else if (egal(a, "--cagnotte")) {
+            statut = i + 1 < argc ? lireRegle(argv[++i], demande)
+                                  : refuser("l'option %s demande une règle (ajout ou paiement)", a);
+        } else if (commencePar(a, "--cagnotte=")) {
+            statut = lireRegle(a + std::strlen("--cagnotte="), demande);
         } else if (egal(a, "--suivre")) {
             demande.suivre = true;
         } else if (egal(a, "--responsable")) {
@@ -286,6 +312,9 @@ int verifierDemande(const Demande& demande)
     if (commandes && demande.interface != INTERFACE_A_DEMANDER) {
         return refuser("--commandes ne va avec aucune interface (--client, --responsable, "
                        "--borne)");
+    }
+    if (demande.cagnotteDonnee && (commandes || demande.interface == INTERFACE_RESPONSABLE)) {
+        return refuser("l'option --cagnotte ne sert qu'à l'interface client");
     }
     if (!commandes && (demande.jour[0] != '\0' || demande.suivre)) {
         return refuser("les options --jour et --suivre ne servent qu'avec --commandes");
@@ -339,7 +368,7 @@ int demarrer(int argc, char** argv)
         // Sans tampon, l'attente d'une saisie regarde l'entrée elle-même ; et rien de ce qu'un
         // client a tapé d'avance n'attend dans un tampon la séance du suivant.
         std::setvbuf(stdin, nullptr, _IONBF, 0);
-        return statutApresSortie(lancerBorne(demande.inactivite));
+        return statutApresSortie(lancerBorne(demande.inactivite, demande.cagnotte));
     }
-    return lancerMagasin(demande.interface);
+    return lancerMagasin(demande.interface, demande.cagnotte);
 }

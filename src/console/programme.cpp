@@ -51,7 +51,7 @@ void annoncerDossierAbsent()
     }
 }
 
-int lancerMagasin(int interface)
+int lancerMagasin(int interface, RegleCagnotte regle)
 {
     annoncerDossierAbsent();
     int choix = interface != INTERFACE_A_DEMANDER ? interface : choixInterface();
@@ -59,7 +59,7 @@ int lancerMagasin(int interface)
     if (choix == INTERFACE_RESPONSABLE) {
         statut = global_resp();
     } else if (choix == INTERFACE_CLIENT) {
-        statut = global_client();
+        statut = seance_client(ReglesSeance{nullptr, false, regle});
     }
     return statutApresSortie(statut);
 }

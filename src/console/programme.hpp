@@ -1,6 +1,8 @@
 // Une exécution : le choix de l'interface, l'interface choisie, puis le statut de fin.
 #pragma once
 
+#include "client/client.hpp"
+
 constexpr int INTERFACE_A_DEMANDER = 0;
 constexpr int INTERFACE_RESPONSABLE = 1;
 constexpr int INTERFACE_CLIENT = 2;
@@ -9,8 +11,8 @@ constexpr int INTERFACE_CLIENT = 2;
 int choixInterface();
 
 // Toute une exécution du programme : l'interface donnée (INTERFACE_*), ou celle que
-// l'utilisateur choisit. Rend le statut de fin.
-int lancerMagasin(int interface);
+// l'utilisateur choisit ; un client y suit la règle de cagnotte donnée. Rend le statut de fin.
+int lancerMagasin(int interface, RegleCagnotte regle = RegleCagnotte::Ajout);
 
 // Dit, sur la sortie d'erreur, qu'il n'y a pas de dossier donnee/ ici, s'il n'y en a pas.
 void annoncerDossierAbsent();

@@ -9,7 +9,8 @@
 // À la sauvegarde, les changements de la séance sont portés sur le registre relu : la
 // cagnotte du client de la caisse change de ce que la séance y a changé, les clients
 // inscrits sont ajoutés à la fin s'ils n'y sont pas déjà, puis la déduction se fait sur la
-// cagnotte ainsi fusionnée, pour qu'aucune cagnotte ne se dépense deux fois.
+// cagnotte ainsi fusionnée, pour qu'aucune cagnotte ne se dépense deux fois ; enfin, quand la
+// caisse crédite ce qui est payé, ce crédit s'y ajoute.
 #include "store/fichier.hpp"
 #include "store/lignes.hpp"
 #include "store/sauvegarde.hpp"
@@ -89,6 +90,29 @@ bool fusionnerCagnotte(float& actuelle, float chargee, float finale, int numClie
     return true;
 }
 
+// Le crédit de la caisse sur la cagnotte du client, après la déduction : de ce qui est payé,
+// le total moins la déduction faite. Faux, incident noté, s'il ne peut pas y entrer.
+bool crediterEnCaisse(int numClient, const ChangementsRegistre& changements, TableClients& actuel,
+                      CompteRendu& compteRendu)
+{
+    int ligne = trouver_index_client(numClient, actuel.numClient, actuel.nb);
+    if (ligne == INTROUVABLE) {
+        return false; // le registre plein est déjà noté
+    }
+    float paye =
+        compteRendu.deduction == 0 ? changements.total - changements.montant : changements.total;
+    float avant = actuel.cagnotte[ligne];
+    float apres = avant;
+    if (!changements.credit(avant, paye, apres)) {
+        noterIncident(compteRendu, Incident::CagnotteTropElevee, numClient);
+        return false;
+    }
+    actuel.cagnotte[ligne] = apres;
+    compteRendu.credit =
+        static_cast<float>(static_cast<double>(apres) - static_cast<double>(avant));
+    return true;
+}
+
 // Porte sur le registre relu les changements de la séance ; faux si l'un d'eux n'a pas pu
 // y entrer.
 bool fusionner(const ClientsLus& seance, int nb, const ChangementsRegistre& changements,
@@ -119,6 +143,10 @@ bool fusionner(const ClientsLus& seance, int nb, const ChangementsRegistre& chan
         compteRendu.deduction =
             changements.deduction(seance.numClient[client], actuel.numClient, actuel.cagnotte,
                                   actuel.nb, changements.montant);
+    }
+    if (enCaisse && changements.credit != nullptr) {
+        complet =
+            crediterEnCaisse(seance.numClient[client], changements, actuel, compteRendu) && complet;
     }
     return complet;
 }

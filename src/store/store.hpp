@@ -144,9 +144,12 @@ int ajouterLigneClient(const ColonnesClients& table, int& nb, int capacite,
                        const LigneClient& ligne);
 
 // La déduction demandée en caisse, faite sous le verrou sur le registre relu : rend le code
-// que la caisse rapportera.
+// que la caisse rapportera, 0 quand le montant a été déduit.
 using Deduction = int (*)(int numClient, std::span<const int> numClients,
                           std::span<float> cagnottes, int nbClients, float montant);
+// Le crédit de ce qui est payé en caisse, fait sous le verrou après la déduction : met dans
+// resultat la cagnotte créditée pour le montant paye ; faux s'il ne peut pas l'être.
+using Credit = bool (*)(float cagnotte, float paye, float& resultat);
 
 // Ce qu'une séance a changé au registre, en plus de sa table : les lignes au-delà de
 // nbCharges sont ses inscriptions ; en caisse, la ligne du client de la séance, la cagnotte
@@ -157,6 +160,8 @@ struct ChangementsRegistre {
     float cagnotteChargee = 0.0F;
     Deduction deduction = nullptr; // nullptr : pas de déduction demandée
     float montant = 0.0F;
+    Credit credit = nullptr; // nullptr : rien n'est crédité en caisse
+    float total = 0.0F;      // le total à payer, dont la déduction faite est retirée
 };
 
 // Ce qu'une sauvegarde a rencontré, rapporté une fois le verrou rendu, dans l'ordre.
@@ -177,6 +182,7 @@ struct CompteRendu {
     std::array<int, CAPACITE_INCIDENTS> numero{};
     int nb = 0;
     int deduction = PAS_DE_DEDUCTION; // le code rendu par la déduction, si elle a eu lieu
+    float credit = 0.0F;              // ce que le crédit de la caisse a ajouté à la cagnotte
     bool conserve = false;            // l'ancien contenu a été gardé en .bak
     int erreur = 0;                   // errno de l'échec, 0 si le fichier est écrit
 };
