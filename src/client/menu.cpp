@@ -81,11 +81,13 @@ void composer_commande(const Caisse& caisse, int issue, const CompteRendu& compt
     const Panier& p = caisse.panier;
     commande.numClient = caisse.session.numClient;
     commande.nb = p.nb;
-    commande.total =
-        totaux_panier(p.refs, p.quantites, p.nb, a.ref, a.poids, a.volume, a.prix).prix;
+    commande.total = caisse.total;
     bool enregistre = issue != ECHEC_FICHIER;
     double changement = static_cast<double>(caisse.finale) - static_cast<double>(caisse.chargee);
-    if (enregistre && std::isfinite(changement) && !creditRefuse(compteRendu, commande.numClient)) {
+    if (caisse.regle == RegleCagnotte::Paiement) {
+        commande.credit = enregistre ? compteRendu.credit : 0.0F;
+    } else if (enregistre && std::isfinite(changement) &&
+               !creditRefuse(compteRendu, commande.numClient)) {
         commande.credit = static_cast<float>(changement);
     }
     if (enregistre && compteRendu.deduction == DEDUCTION_FAITE) {
