@@ -26,8 +26,8 @@ class Borne : public testing::Test {
     void SetUp() override
     {
         dossier = nouveauDossier();
-        ecrireFichier(dossier / "donnee" / "articles.txt", "10 1 1 10\n");
-        ecrireFichier(dossier / "donnee" / "client.txt", "1 0 0\n2 0 0\n");
+        ecrireFichier(dossier / "donnee" / "articles.txt", catalogue({{10, 1, 1, 10}}));
+        ecrireFichier(dossier / "donnee" / "client.txt", ::registre({{1, 0}, {2, 0}}));
     }
     void TearDown() override { fs::remove_all(dossier); }
 
@@ -64,7 +64,7 @@ TEST_F(Borne, LeClavierNePeutPasLaQuitter)
     }
     ecrire(p, ACHAT + "9\n0\n");
     ASSERT_TRUE(attendre(p, QUESTION_CAISSE + commandeEnregistree(1) + AU_REVOIR)) << p.recu;
-    EXPECT_EQ(registre(), "1 1.00 0\n2 0.00 0\n");
+    EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
     EXPECT_TRUE(lireFichier(dossier / "donnee" / "commandes.txt").starts_with("1 "));
     kill(p.pid, SIGTERM);
     EXPECT_EQ(finir(p), 0);
@@ -107,7 +107,7 @@ TEST_F(Borne, CtrlDFinitLaSeancePuisLeClientSuivantVient)
     ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
     ecrire(p, "\x04");
     ASSERT_TRUE(attendre(p, MENU + "\n" + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
-    EXPECT_EQ(registre(), "1 1.00 0\n2 0.00 0\n");
+    EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
     ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
     ecrire(p, "2\n" + OUVRIR);
     ASSERT_TRUE(attendre(p, MENU)) << p.recu;
@@ -121,7 +121,7 @@ TEST_F(Borne, CtrlDFinitLaSeancePuisLeClientSuivantVient)
 TEST_F(Borne, UnTerminalQuiRaccrocheFinitLExecution)
 {
     for (bool hupIgnore : {false, true}) {
-        ecrireFichier(dossier / "donnee" / "client.txt", "1 0 0\n2 0 0\n");
+        ecrireFichier(dossier / "donnee" / "client.txt", ::registre({{1, 0}, {2, 0}}));
         Processus p = lancer(
             dossier,
             {.hupIgnore = hupIgnore, .arguments = {"--borne", "--inactivite=0"}, .terminal = true});
@@ -133,7 +133,7 @@ TEST_F(Borne, UnTerminalQuiRaccrocheFinitLExecution)
         auto debut = std::chrono::steady_clock::now();
         EXPECT_EQ(finir(p, 5s), 1) << hupIgnore;
         EXPECT_LT(std::chrono::steady_clock::now() - debut, 3s);
-        EXPECT_EQ(registre(), "1 1.00 0\n2 0.00 0\n") << hupIgnore;
+        EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}})) << hupIgnore;
     }
 }
 
@@ -149,7 +149,7 @@ TEST_F(Borne, UneSeanceSansSaisieEstFermee)
                                 QUESTION_CAISSE + AU_REVOIR + NUMERO))
         << p.recu;
     EXPECT_GE(std::chrono::steady_clock::now() - debut, 1900ms);
-    EXPECT_EQ(registre(), "1 1.00 0\n2 0.00 0\n");
+    EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
     EXPECT_FALSE(fs::exists(dossier / "donnee" / "commandes.txt")); // un panier abandonné
     std::this_thread::sleep_for(3s);
     EXPECT_TRUE(p.recu.ends_with(AU_REVOIR + NUMERO));
@@ -169,7 +169,7 @@ TEST_F(Borne, SigTermFinitLaSeanceEtLExecution)
     ASSERT_TRUE(attendreFin(p, 3s)) << p.recu;
     EXPECT_EQ(finir(p), 0);
     EXPECT_TRUE(p.recu.ends_with(MENU + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
-    EXPECT_EQ(registre(), "1 1.00 0\n2 0.00 0\n");
+    EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
 }
 
 // Sur des tubes, les séances se suivent aussitôt, sans rien effacer ; à la fin de l'entrée,
@@ -180,7 +180,7 @@ TEST_F(Borne, TroisClientsSurUnTube)
     std::string client = OUVRIR + ACHAT + "9\n0\n";
     ecrire(p, "1\n" + client + "2\n" + client + "1\n" + client);
     EXPECT_EQ(finir(p), 0);
-    EXPECT_EQ(registre(), "1 2.00 0\n2 1.00 0\n");
+    EXPECT_EQ(registre(), ::registre({{1, 2.00}, {2, 1.00}}));
     EXPECT_EQ(p.recu.find(EFFACER), std::string::npos);
     std::size_t seances = 0;
     for (std::size_t i = p.recu.find(AU_REVOIR + NUMERO); i != std::string::npos;

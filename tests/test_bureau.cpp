@@ -14,7 +14,7 @@ namespace {
 const Article A10 = {10, 1, 2, 10};
 const Article A20 = {20, 3, 4, 20};
 const std::string CATALOGUE = catalogue({A10, A20});
-const std::string REGISTRE = "4 2.10 0\n";
+const std::string REGISTRE = registre({{4, 2.10}});
 
 class Bureau : public testing::Test {
   protected:
@@ -69,7 +69,7 @@ class Bureau : public testing::Test {
 TEST_F(Bureau, ChaqueChangementEstEnregistreAvantLInviteSuivante)
 {
     saisir("8\n6\n");
-    EXPECT_EQ(contenu("client.txt"), REGISTRE + "6 0.00 0\n");
+    EXPECT_EQ(contenu("client.txt"), REGISTRE + registre({{6, 0.00}}));
     saisir("5\n40\n1\n2\n50\n");
     EXPECT_EQ(contenu("articles.txt"), CATALOGUE + catalogue({{40, 1, 2, 50}}));
     saisir("7\n20\n5\n6\n7\n");
@@ -80,7 +80,7 @@ TEST_F(Bureau, ChaqueChangementEstEnregistreAvantLInviteSuivante)
     Processus client = kiosque("2\n6\n0\n100\n100\n2\n40\n1\n9\n0\n");
     EXPECT_EQ(finir(client), 0);
     EXPECT_TRUE(client.recu.ends_with(QUESTION_CAISSE + AU_REVOIR)) << client.recu;
-    EXPECT_EQ(contenu("client.txt"), REGISTRE + "6 5.00 0\n");
+    EXPECT_EQ(contenu("client.txt"), REGISTRE + registre({{6, 5.00}}));
 
     saisir("4\n");
     EXPECT_EQ(dernierAffichage(), "\t Liste des clients\n\t NumClient\t Cagnotte\t Etat\n"
@@ -91,14 +91,14 @@ TEST_F(Bureau, ChaqueChangementEstEnregistreAvantLInviteSuivante)
     EXPECT_TRUE(bureau.recu.ends_with(MENU + FIN_RESP_INSCRITS)) << bureau.recu;
     EXPECT_EQ(bureau.erreursRecues, "");
     EXPECT_EQ(contenu("articles.txt"), final);
-    EXPECT_EQ(contenu("client.txt"), REGISTRE + "6 5.00 0\n");
+    EXPECT_EQ(contenu("client.txt"), REGISTRE + registre({{6, 5.00}}));
 }
 
 // Les consultations montrent les fichiers tels qu'ils sont, avec ce que le bureau n'a pas
 // pu enregistrer par-dessus ; un fichier qui ne se lit plus laisse voir la table du bureau.
 TEST_F(Bureau, LesConsultationsMontrentLesFichiersActuels)
 {
-    poser("client.txt", REGISTRE + "9 6.60 1\n");
+    poser("client.txt", REGISTRE + registre({{9, 6.60, 1}}));
     saisir("3\n9\n");
     EXPECT_EQ(dernierAffichage(), "\tVeuillez entrer le numéro du client à rechercher\n"
                                   "\t NumClient\t Cagnotte\t Etat\n\t 9\t\t 6.60\t 1\n\n");
@@ -152,7 +152,7 @@ TEST_F(Bureau, UneInterruptionNePerdRien)
         ecrire(bureau, "1\n");
         ASSERT_TRUE(attendre(bureau, MENU)) << bureau.recu;
     }
-    EXPECT_EQ(contenu("client.txt"), REGISTRE + "41 0.00 0\n42 0.00 0\n");
+    EXPECT_EQ(contenu("client.txt"), REGISTRE + registre({{41, 0.00}, {42, 0.00}}));
 }
 
 // Un fichier lu en partie est gardé en .bak dès le premier changement, et cela n'est dit

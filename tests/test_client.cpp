@@ -7,12 +7,14 @@ namespace {
 
 using Fichiers = std::map<std::string, std::string>;
 
-const std::string CATALOGUE = "5 2 10 4.5\n"          // 5 : 2 kg, 10 l, 4,50 €
-                              "7 1 60 2.25\n"         // 7 : 1 kg, 60 l, 2,25 €
-                              "8 0.5 1 0.05\n"        // 8 : 0,5 kg, 1 l, 0,05 €
-                              "9 30 5 40\n"           // 9 : 30 kg, 5 l, 40 €
-                              "6 1e-30 1e-30 1e30\n"; // 6 : hors de prix
-const std::string REGISTRE = "12 0 0\n40 0 1\n41 3.5 2\n0 12.5 0\n-3 1 0\n";
+const std::string CATALOGUE = catalogue({
+                                  {5, 2, 10, 4.5},   // 5 : 2 kg, 10 l, 4,50 €
+                                  {7, 1, 60, 2.25},  // 7 : 1 kg, 60 l, 2,25 €
+                                  {8, 0.5, 1, 0.05}, // 8 : 0,5 kg, 1 l, 0,05 €
+                                  {9, 30, 5, 40},    // 9 : 30 kg, 5 l, 40 €
+                              }) +
+                              brut("6 1e-30 1e-30 1e30\n"); // 6 : hors de prix
+const std::string REGISTRE = registre({{12, 0}, {40, 0, 1}, {41, 3.5, 2}, {0, 12.5}, {-3, 1}});
 
 const std::string CAISSE = QUESTION_CAISSE + AU_REVOIR; // réponse non
 
@@ -55,7 +57,7 @@ TEST(Accueil, ClientsAcceptes)
         Resultat r = seance(std::string(numero) + "\n0\n10\n10\n9\n0\n");
         EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + CAISSE) << numero;
         EXPECT_EQ(r.fichiers.at("client.txt"),
-                  "12 0.00 0\n40 0.00 1\n41 3.50 2\n0 12.50 0\n-3 1.00 0\n");
+                  registre({{12, 0.00}, {40, 0.00, 1}, {41, 3.50, 2}, {0, 12.50}, {-3, 1.00}}));
     }
 }
 
@@ -143,7 +145,7 @@ TEST(Ajout, LigneAccepteeEtSonRecapitulatif)
     Resultat r = seance(OUVERTURE_12 + "2\n5\n3\n9\n0\n");
     EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + REF + QTE + LIGNE_5X3 + menuClient() + CAISSE);
     EXPECT_EQ(r.erreurs, "");
-    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 1.35 0\n");
+    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), registre({{12, 1.35}}));
     EXPECT_EQ(r.fichiers.at("articles.txt"), CATALOGUE);
 }
 
@@ -165,7 +167,7 @@ TEST_P(AjoutRefuse, DepassementsDansLOrdre)
     Resultat r = seance(std::string("12\n") + GetParam().entree + "1\n9\n0\n");
     EXPECT_EQ(entreMenus(r, 0), REF + QTE + "Attention : " + GetParam().attendu + "\n");
     EXPECT_EQ(entreMenus(r, 1).substr(0, 21), "Contenu du panier : \n");
-    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 0.00 0\n");
+    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), registre({{12, 0.00}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,7 +208,7 @@ TEST(Ajout, DeuxLignesDeSoixanteLitresDansCentLitres)
                                 "Volume restant : -20.00 litres\n"
                                 "Charge Actuelle: 2.00 kg\n"
                                 "Charge restante: 48.00 kg\n");
-    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 0.45 0\n");
+    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), registre({{12, 0.45}}));
 }
 
 // Le crédit se calcule en double et s'arrondit une fois : 2,25 donne 0,22 et 0,05 donne 0,00.
@@ -228,7 +230,7 @@ TEST(Ajout, QuantitesNullesEtNegatives)
                                     "-20.00      -9.00      -0.90\n"),
               std::string::npos);
     EXPECT_NE(entreMenus(r, 2).find("Volume restant : 120.00 litres\n"), std::string::npos);
-    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 11), "12 -0.90 0\n");
+    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 11), registre({{12, -0.90}}));
 }
 
 TEST(Ajout, ReferenceRedemandeeTantQuElleNEstPasAuCatalogue)
@@ -275,7 +277,7 @@ TEST(Ajout, LigneTropCherePourLaCagnotte)
               REF + QTE +
                   "Attention : montant de la ligne trop élevé ; la ligne n'est pas ajoutée.\n\n");
     EXPECT_EQ(entreMenus(r, 1).substr(0, 21), "Contenu du panier : \n");
-    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 0.00 0\n");
+    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), registre({{12, 0.00}}));
 }
 
 // Une cagnotte infinie dans le fichier n'empêche pas d'acheter ; elle le reste.
@@ -307,7 +309,7 @@ TEST(Recapitulatif, PanierVide)
 TEST(Recapitulatif, TotauxEnMultiplicationAdditionFusionnee)
 {
     Resultat r = seance("12\n0\n1000000\n1000000\n2\n1\n1\n2\n2\n77777\n1\n9\n0\n", REGISTRE,
-                        "1 0.1 0.1 0.1\n2 4.7 4.7 4.7\n");
+                        catalogue({{1, 0.1, 0.1, 0.1}, {2, 4.7, 4.7, 4.7}}));
     std::string partie = entreMenus(r, 2);
     EXPECT_NE(partie.find("Prix total à payer: 365552.00 euros\n"
                           "Cagnotte totale : 36555.20 euros\n"
@@ -324,7 +326,7 @@ TEST(Recapitulatif, TotauxEnMultiplicationAdditionFusionnee)
 TEST(Recapitulatif, DernieresLignesDesTables)
 {
     Resultat r = seance("41\n0\n100\n50\n2\n7\n1\n1\n9\n1\n3\n", "12 0 0\n41 3.5 2\n",
-                        "5 2 10 4.5\n7 1 60 2.25\n");
+                        catalogue({{5, 2, 10, 4.5}, {7, 1, 60, 2.25}}));
     EXPECT_EQ(entreMenus(r, 1), "Contenu du panier : 7 \n"
                                 "Récap :\n"
                                 "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n"
@@ -336,7 +338,7 @@ TEST(Recapitulatif, DernieresLignesDesTables)
                                 "Charge Actuelle: 1.00 kg\n"
                                 "Charge restante: 49.00 kg\n");
     EXPECT_TRUE(r.sortie.ends_with(QUESTION_CAISSE + MONTANT + DEDUIT + AU_REVOIR));
-    EXPECT_EQ(r.fichiers.at("client.txt"), "12 0.00 0\n41 0.72 2\n");
+    EXPECT_EQ(r.fichiers.at("client.txt"), registre({{12, 0.00}, {41, 0.72, 2}}));
 }
 
 const std::string ABSENT_PANIER =
@@ -401,7 +403,7 @@ TEST(Modifications, ReinitialiserGardeLesCredits)
     std::string recap = entreMenus(r, 2);
     EXPECT_EQ(recap.substr(0, 21), "Contenu du panier : \n");
     EXPECT_NE(recap.find("Cagnotte totale : 1.35 euros\n"), std::string::npos);
-    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), "12 1.35 0\n");
+    EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), registre({{12, 1.35}}));
 }
 
 TEST(Menu, ChoixRefuses)
@@ -430,10 +432,10 @@ class Caisse : public testing::TestWithParam<CasCaisse> {};
 TEST_P(Caisse, DeductionEtRegistreEcrit)
 {
     const CasCaisse& cas = GetParam();
-    Resultat r =
-        seance(OUVERTURE_12 + "9\n" + cas.reponses, std::string(cas.registre) + "40 0 1\n");
+    Resultat r = seance(OUVERTURE_12 + "9\n" + cas.reponses,
+                        std::string(cas.registre) + registre({{40, 0, 1}}));
     EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + QUESTION_CAISSE + cas.sortie + AU_REVOIR);
-    EXPECT_EQ(r.fichiers.at("client.txt"), std::string(cas.fichier) + "40 0.00 1\n");
+    EXPECT_EQ(r.fichiers.at("client.txt"), std::string(cas.fichier) + registre({{40, 0.00, 1}}));
     EXPECT_EQ(r.erreurs, "");
     EXPECT_EQ(r.statut, 0);
 }
@@ -490,7 +492,8 @@ TEST_P(FinDeLEntree, SortieEntiere)
     EXPECT_EQ(r.fichiers.at("client.txt"), cas.registre);
 }
 
-const std::string REECRIT = "12 0.00 0\n40 0.00 1\n41 3.50 2\n0 12.50 0\n-3 1.00 0\n";
+const std::string REECRIT =
+    registre({{12, 0.00}, {40, 0.00, 1}, {41, 3.50, 2}, {0, 12.50}, {-3, 1.00}});
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FinDeLEntree,

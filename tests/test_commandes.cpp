@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -21,8 +20,37 @@ const std::string CATALOGUE = catalogue({A101, A102});
 // Client 4, cagnotte 10 : 101 × 3 et 102 × 2, puis 5.00 déduits à la caisse.
 const std::string ACHAT_4 = "4\n0\n100\n100\n2\n101\n3\n2\n102\n2\n9\n1\n5\n";
 const std::string LIGNES_4 = " 4 2 83.20 8.32 5.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10\n";
-// Une date telle que le journal l'écrit, l'heure de Paris (hiver ou été).
-const std::string DATE = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+0[12]00)";
+// Vrai pour une date telle que le journal l'écrit, à l'heure de Paris (hiver ou été).
+bool dateDeParis(const std::string& d)
+{
+    const std::string forme = "0000-00-00T00:00:00+0";
+    if (d.size() != 24 || !(d.ends_with("100") || d.ends_with("200"))) {
+        return false;
+    }
+    for (std::size_t i = 0; i < forme.size(); ++i) {
+        bool chiffre = d[i] >= '0' && d[i] <= '9';
+        if (forme[i] == '0' ? !chiffre : d[i] != forme[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Le journal, chaque date de la bonne forme remplacée par « DATE ».
+std::string sansDates(const std::string& journal)
+{
+    std::istringstream lignes(journal);
+    std::string resultat;
+    std::string ligne;
+    while (std::getline(lignes, ligne)) {
+        std::size_t espace = ligne.find(' ');
+        if (espace != std::string::npos && dateDeParis(ligne.substr(espace + 1, 24))) {
+            ligne.replace(espace + 1, 24, "DATE");
+        }
+        resultat += ligne + (lignes.eof() ? "" : "\n");
+    }
+    return resultat;
+}
 
 // Une commande du journal, datée du jour donné.
 std::string commande(int numero, const std::string& jour, int client, const std::string& reste)
@@ -73,8 +101,7 @@ TEST_F(Commandes, LePassageEnCaisseAjouteSaLigne)
     EXPECT_EQ(i.erreurs, "");
     EXPECT_TRUE(i.sortie.ends_with(MENU + QUESTION_CAISSE + MONTANT + DEDUIT + AU_REVOIR));
     EXPECT_EQ(contenu("client.txt"), registre({{4, 13.32}, {5, 0}}));
-    std::string journal = contenu("commandes.txt");
-    EXPECT_TRUE(std::regex_match(journal, std::regex("1 " + DATE + LIGNES_4))) << journal;
+    EXPECT_EQ(sansDates(contenu("commandes.txt")), "1 DATE" + LIGNES_4);
 }
 
 // Sous la règle du paiement, le crédit de la commande est celui de ce qui est payé.
@@ -83,11 +110,8 @@ TEST_F(Commandes, LeCreditDuPaiementEstCeluiDeLaCommande)
     Issue i = executer(ACHAT_4, {.arguments = {"--client", "--cagnotte=paiement"}});
     EXPECT_EQ(i.statut, 0) << i.erreurs;
     EXPECT_EQ(contenu("client.txt"), registre({{4, 12.82}, {5, 0}}));
-    std::string journal = contenu("commandes.txt");
-    EXPECT_TRUE(std::regex_match(
-        journal, std::regex("1 " + DATE +
-                            " 4 2 83.20 7.82 5.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10\n")))
-        << journal;
+    EXPECT_EQ(sansDates(contenu("commandes.txt")),
+              "1 DATE 4 2 83.20 7.82 5.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10\n");
 }
 
 // Rien n'est commandé sans le choix 9 sur un panier non vide ; les crédits, eux, sont
@@ -126,10 +150,7 @@ TEST_F(Commandes, LesNumerosSuiventEtUneLigneCoupeeEstRetiree)
     poser("commandes.txt", avant + "42 2026-12-25T09:");
     Issue i = executer("2\n" + ACHAT_4);
     EXPECT_EQ(i.statut, 0) << i.erreurs;
-    std::string journal = contenu("commandes.txt");
-    ASSERT_TRUE(journal.starts_with(avant)) << journal;
-    EXPECT_TRUE(std::regex_match(journal.substr(avant.size()), std::regex("42 " + DATE + LIGNES_4)))
-        << journal;
+    EXPECT_EQ(sansDates(contenu("commandes.txt")), sansDates(avant) + "42 DATE" + LIGNES_4);
 }
 
 // Un journal qui ne peut pas recevoir la commande : dit une fois, statut 1, le registre
@@ -197,12 +218,17 @@ TEST_F(Commandes, TrentePassagesEnCaisseEnsemble)
     std::set<int> numeros;
     std::set<int> vus;
     std::string ligne;
-    std::regex forme("(\\d+) " + DATE + " (\\d+) 1 25.00 2.50 0.00 101 1 1.50 2.00 25.00");
     while (std::getline(journal, ligne)) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(ligne, m, forme)) << ligne;
-        numeros.insert(std::stoi(m[1]));
-        vus.insert(std::stoi(m[2]));
+        int numero = 0;
+        int client = 0;
+        std::istringstream champs(sansDates(ligne));
+        std::string date;
+        std::string reste;
+        champs >> numero >> date >> client;
+        std::getline(champs, reste);
+        EXPECT_EQ(date + reste, "DATE 1 25.00 2.50 0.00 101 1 1.50 2.00 25.00") << ligne;
+        numeros.insert(numero);
+        vus.insert(client);
     }
     EXPECT_EQ(numeros.size(), 30U);
     EXPECT_EQ(*numeros.begin(), 1);
@@ -214,14 +240,20 @@ TEST_F(Commandes, TrentePassagesEnCaisseEnsemble)
     EXPECT_EQ(contenu("client.txt"), registre(clients));
 }
 
-// Un passage en caisse tué avant chacun de ses appels d'écriture : le journal n'a jamais que
-// des lignes entières, et jamais deux fois un numéro, y compris après le passage suivant.
-TEST_F(Commandes, TueAChaqueAppelLeJournalResteEntier)
+// Un passage en caisse tué avant chacun de ses appels d'écriture, sur un journal propre ou
+// qui finit par une ligne coupée : le journal n'a jamais que des lignes entières (plus, au
+// pire, la ligne coupée d'avant), et jamais deux fois un numéro, y compris après le passage
+// suivant.
+class TueAChaqueAppel : public Commandes, public testing::WithParamInterface<std::string> {};
+
+TEST_P(TueAChaqueAppel, LeJournalResteEntier)
 {
     std::string premiere = commande(1, "2026-12-24", 5, "0 0.00 0.00 0.00");
+    std::string avant = premiere + GetParam();
+    std::string deuxieme = sansDates(premiere) + "2 DATE" + LIGNES_4;
     int arrets = 0;
     for (int n = 1; n < 40 && !HasFailure(); ++n) {
-        poser("commandes.txt", premiere);
+        poser("commandes.txt", avant);
         poser("client.txt", registre({{4, 10}, {5, 0}}));
         Processus p =
             lancer(dossier, {.environnement = avecCale({{"MAGASIN_ARRET", std::to_string(n)},
@@ -229,40 +261,29 @@ TEST_F(Commandes, TueAChaqueAppelLeJournalResteEntier)
         ecrire(p, "2\n" + ACHAT_4);
         if (!attendreArret(p)) {
             EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+            EXPECT_EQ(sansDates(contenu("commandes.txt")), deuxieme);
             break;
         }
         ++arrets;
         kill(p.pid, SIGKILL);
         EXPECT_EQ(finir(p), 128 + SIGKILL);
-        std::string tue = contenu("commandes.txt");
-        EXPECT_TRUE(tue == premiere || std::regex_match(tue.substr(premiere.size()),
-                                                        std::regex("2 " + DATE + LIGNES_4)))
+        std::string tue = sansDates(contenu("commandes.txt"));
+        EXPECT_TRUE(tue == sansDates(avant) || tue == sansDates(premiere) || tue == deuxieme)
             << "tué avant l'appel " << n << " :\n"
             << tue;
         Issue suivant = executer("2\n" + ACHAT_4);
         EXPECT_EQ(suivant.statut, 0) << suivant.erreurs;
-        std::string apres = contenu("commandes.txt").substr(tue.size());
-        int attendu = tue == premiere ? 2 : 3;
-        EXPECT_TRUE(
-            std::regex_match(apres, std::regex(std::to_string(attendu) + " " + DATE + LIGNES_4)))
-            << "après l'appel " << n << " :\n"
-            << contenu("commandes.txt");
+        std::string attendu = tue == deuxieme ? deuxieme + "3 DATE" + LIGNES_4 : deuxieme;
+        EXPECT_EQ(sansDates(contenu("commandes.txt")), attendu) << "tué avant l'appel " << n;
     }
-    EXPECT_GE(arrets, 4); // le registre (fsync, fsync du dossier), la commande (write, fsync)
+    // Le registre (fsync, fsync du dossier), la ligne coupée retirée, la commande (write, fsync).
+    EXPECT_GE(arrets, GetParam().empty() ? 4 : 5);
 }
 
-// Une ligne coupée par un ajout tué est retirée sous le verrou avant le suivant.
-TEST_F(Commandes, TueAvantDeCouperUneLigneCoupee)
-{
-    std::string premiere = commande(1, "2026-12-24", 5, "0 0.00 0.00 0.00");
-    poser("commandes.txt", premiere + "2 2026-12-25T");
-    Issue i = executer("2\n" + ACHAT_4);
-    EXPECT_EQ(i.statut, 0);
-    std::string journal = contenu("commandes.txt");
-    EXPECT_TRUE(
-        std::regex_match(journal.substr(premiere.size()), std::regex("2 " + DATE + LIGNES_4)))
-        << journal;
-}
+INSTANTIATE_TEST_SUITE_P(Journaux, TueAChaqueAppel, testing::Values("", "2 2026-12-25T09:"),
+                         [](const auto& info) {
+                             return std::string(info.param.empty() ? "Propre" : "Coupe");
+                         });
 
 // La liste du comptoir : les commandes du jour demandé, dans l'ordre, puis le total du jour.
 TEST_F(Commandes, LaListeDuJour)
@@ -359,9 +380,9 @@ TEST_F(Commandes, LeNumeroEstPrisSousLeVerrouDuRegistre)
     kill(a.pid, SIGCONT);
     EXPECT_EQ(finir(a), 0) << a.erreursRecues;
     EXPECT_EQ(finir(b), 0) << b.erreursRecues;
-    std::string journal = contenu("commandes.txt");
-    EXPECT_TRUE(std::regex_search(journal, std::regex("\n2 " + DATE + LIGNES_4))) << journal;
-    EXPECT_TRUE(std::regex_search(journal, std::regex("\n3 " + DATE + " 5 1 25.00 "))) << journal;
+    std::string journal = sansDates(contenu("commandes.txt"));
+    EXPECT_NE(journal.find("\n2 DATE" + LIGNES_4), std::string::npos) << journal;
+    EXPECT_NE(journal.find("\n3 DATE 5 1 25.00 "), std::string::npos) << journal;
 }
 
 } // namespace

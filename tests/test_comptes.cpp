@@ -76,8 +76,9 @@ TEST_F(Comptes, LeGroupeEtLesDroitsSontGardes)
 {
     ASSERT_EQ(chown(donnee.c_str(), 0, GROUPE_MAGASIN), 0);
     fs::permissions(donnee, fs::perms(0770));
-    poser("articles.txt", "10 1 1 10\n", VENDEUSE_A.uid, GROUPE_MAGASIN, fs::perms(0660));
-    poser("client.txt", "1 0 0\n", VENDEUSE_A.uid, GROUPE_MAGASIN, fs::perms(0660));
+    poser("articles.txt", catalogue({{10, 1, 1, 10}}), VENDEUSE_A.uid, GROUPE_MAGASIN,
+          fs::perms(0660));
+    poser("client.txt", registre({{1, 0}}), VENDEUSE_A.uid, GROUPE_MAGASIN, fs::perms(0660));
     poser("commandes.txt", "", VENDEUSE_A.uid, GROUPE_MAGASIN, fs::perms(0660));
 
     Issue b = seance(VENDEUR_B, KIOSQUE_1);
@@ -90,22 +91,22 @@ TEST_F(Comptes, LeGroupeEtLesDroitsSontGardes)
     Issue a = seance(VENDEUSE_A, KIOSQUE_1);
     EXPECT_EQ(a.statut, 0);
     EXPECT_EQ(a.erreurs, "");
-    EXPECT_EQ(lireFichier(donnee / "client.txt"), "1 2.00 0\n");
+    EXPECT_EQ(lireFichier(donnee / "client.txt"), registre({{1, 2.00}}));
 }
 
 // Un dossier en lecture seule dont les fichiers s'écrivent : la sauvegarde réécrit le
 // fichier en place, sous le verrou, et n'y laisse rien d'autre.
 TEST_F(Comptes, DossierEnLectureSeuleFichiersEnPlace)
 {
-    poser("articles.txt", "10 1 2 10\n", 0, 0, fs::perms(0666));
-    poser("client.txt", "1 0 0\n", 0, 0, fs::perms(0666));
+    poser("articles.txt", catalogue({{10, 1, 2, 10}}), 0, 0, fs::perms(0666));
+    poser("client.txt", registre({{1, 0}}), 0, 0, fs::perms(0666));
     poser("commandes.txt", "", 0, 0, fs::perms(0666));
     fs::permissions(donnee, fs::perms(0555));
     ino_t avant = etat(donnee / "client.txt").st_ino;
     Issue i = seance(ETRANGER, KIOSQUE_1);
     EXPECT_EQ(i.statut, 0);
     EXPECT_EQ(i.erreurs, "");
-    EXPECT_EQ(lireFichier(donnee / "client.txt"), "1 1.00 0\n");
+    EXPECT_EQ(lireFichier(donnee / "client.txt"), registre({{1, 1.00}}));
     EXPECT_EQ(etat(donnee / "client.txt").st_ino, avant);
 
     i = seance(ETRANGER, "1\n5\n20\n2\n3\n4\n9\n");
@@ -141,18 +142,18 @@ TEST_F(Comptes, LaCopieBakEnPlace)
 TEST_F(Comptes, UnFichierProtegeNEstJamaisRemplace)
 {
     fs::permissions(donnee, fs::perms(0777));
-    poser("articles.txt", "10 1 1 10\n", 0, 0, fs::perms(0444));
-    poser("client.txt", "1 0 0\n", 0, 0, fs::perms(0444));
+    poser("articles.txt", catalogue({{10, 1, 1, 10}}), 0, 0, fs::perms(0444));
+    poser("client.txt", registre({{1, 0}}), 0, 0, fs::perms(0444));
     Issue i = seance(ETRANGER, KIOSQUE_1);
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs, "fopen: Permission denied\n");
     EXPECT_FALSE(i.sortie.find("Le montant a été déduit") != std::string::npos);
-    EXPECT_EQ(lireFichier(donnee / "client.txt"), "1 0 0\n");
+    EXPECT_EQ(lireFichier(donnee / "client.txt"), registre({{1, 0}}));
 
     i = seance(ETRANGER, "1\n5\n20\n2\n2\n2\n9\n");
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs, "\n Problème ouverture ficher\n");
-    EXPECT_EQ(lireFichier(donnee / "articles.txt"), "10 1 1 10\n");
+    EXPECT_EQ(lireFichier(donnee / "articles.txt"), catalogue({{10, 1, 1, 10}}));
     // La commande du client, elle, est au journal, sans crédit ni déduction.
     EXPECT_EQ(listerDossier(donnee),
               (std::vector<std::string>{"articles.txt", "client.txt", "commandes.txt"}));
@@ -285,13 +286,13 @@ TEST_F(Comptes, UneEcritureEnPlaceQuiNeTrouvePasDePlaceLaisseLAncien)
 TEST_F(Comptes, DossierStickyFichierDUneAutre)
 {
     fs::permissions(donnee, fs::perms(01777));
-    poser("articles.txt", "10 1 1 10\n", 0, 0, fs::perms(0644));
-    poser("client.txt", "1 0 0\n", VENDEUSE_A.uid, VENDEUSE_A.gid, fs::perms(0666));
+    poser("articles.txt", catalogue({{10, 1, 1, 10}}), 0, 0, fs::perms(0644));
+    poser("client.txt", registre({{1, 0}}), VENDEUSE_A.uid, VENDEUSE_A.gid, fs::perms(0666));
     ino_t avant = etat(donnee / "client.txt").st_ino;
     Issue i = seance(ETRANGER, KIOSQUE_1);
     EXPECT_EQ(i.statut, 0);
     EXPECT_EQ(i.erreurs, "");
-    EXPECT_EQ(lireFichier(donnee / "client.txt"), "1 1.00 0\n");
+    EXPECT_EQ(lireFichier(donnee / "client.txt"), registre({{1, 1.00}}));
     EXPECT_EQ(etat(donnee / "client.txt").st_ino, avant);
     EXPECT_EQ(etat(donnee / "client.txt").st_uid, VENDEUSE_A.uid);
 }
@@ -351,7 +352,7 @@ TEST_F(Liens, UnLienDuProprietaireDuDossierDeRootOuDeSoiEstSuivi)
     fs::create_directory(partage);
     ASSERT_EQ(chown(partage.c_str(), 0, GROUPE_MAGASIN), 0);
     fs::permissions(partage, fs::perms(02770));
-    ecrireFichier(partage / "registre", "1 0 0\n");
+    ecrireFichier(partage / "registre", registre({{1, 0}}));
     ASSERT_EQ(chown((partage / "registre").c_str(), 0, GROUPE_MAGASIN), 0);
     fs::permissions(partage / "registre", fs::perms(0660));
     planter("client.txt", partage / "registre", VENDEUR_B);
@@ -359,11 +360,11 @@ TEST_F(Liens, UnLienDuProprietaireDuDossierDeRootOuDeSoiEstSuivi)
     Issue i = seance(RESPONSABLE, "1\n5\n7\n1\n1\n1\n8\n5\n9\n");
     EXPECT_EQ(i.statut, 0) << i.erreurs;
     EXPECT_EQ(i.erreurs, "fopen: No such file or directory\n");
-    EXPECT_EQ(lireFichier(partage / "registre"), "1 0.00 0\n5 0.00 0\n");
+    EXPECT_EQ(lireFichier(partage / "registre"), registre({{1, 0.00}, {5, 0.00}}));
     EXPECT_EQ(lireFichier(prive / "catalogue"), "\t 7\t  1.00\t 1.00\t 1.00\n");
 
     fs::remove(donnee / "articles.txt");
-    ecrireFichier(partage / "catalogue", "8 1 1 1\n");
+    ecrireFichier(partage / "catalogue", catalogue({{8, 1, 1, 1}}));
     ASSERT_EQ(chown((partage / "catalogue").c_str(), 0, GROUPE_MAGASIN), 0);
     fs::permissions(partage / "catalogue", fs::perms(0660));
     planter("articles.txt", partage / "catalogue", {0, 0, {}});

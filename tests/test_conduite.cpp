@@ -78,7 +78,8 @@ TEST_F(Conduite, SeanceClientComplete)
     EXPECT_EQ(terminer("Le montant a été déduit de votre cagnotte.\nAu revoir !\n"), 0);
     EXPECT_NE(p.recu.find("Contenu du panier : 109 \n"), std::string::npos);
     // 12,50 + 1,78 + 2,097 - 5 : 11,377 arrondi à 11,38.
-    EXPECT_EQ(lire("client.txt"), "1 0.00 0\n2 11.38 0\n3 3.20 1\n4 48.75 0\n5 0.00 2\n");
+    EXPECT_EQ(lire("client.txt"),
+              registre({{1, 0.00}, {2, 11.38}, {3, 3.20, 1}, {4, 48.75}, {5, 0.00, 2}}));
 }
 
 TEST_F(Conduite, SeanceResponsableComplete)
@@ -105,7 +106,7 @@ TEST_F(Conduite, SeanceResponsableComplete)
     std::string articles = lire("articles.txt");
     EXPECT_TRUE(articles.starts_with("\t 102\t  35.00\t 22.00\t 4.50\n")) << articles;
     EXPECT_TRUE(articles.ends_with("\t 200\t  2.50\t 3.50\t 4.50\n")) << articles;
-    EXPECT_TRUE(lire("client.txt").ends_with("5 0.00 2\n9 0.00 0\n"));
+    EXPECT_TRUE(lire("client.txt").ends_with(registre({{5, 0.00, 2}, {9, 0.00}})));
 }
 
 // -C et --dossier : le programme travaille dans le dossier donné, comme s'il y était lancé.
@@ -113,7 +114,7 @@ TEST(Dossier, LOptionCTravailleDansLeDossierDonne)
 {
     fs::path dossier = nouveauDossier();
     fs::create_directories(dossier / "boutique" / "donnee");
-    ecrireFichier(dossier / "boutique" / "donnee" / "articles.txt", "1 1 1 1\n");
+    ecrireFichier(dossier / "boutique" / "donnee" / "articles.txt", catalogue({{1, 1, 1, 1}}));
     for (const std::vector<std::string>& options : {std::vector<std::string>{"-C", "boutique"},
                                                     {"--dossier=boutique"},
                                                     {"--dossier", "boutique", "--responsable"},

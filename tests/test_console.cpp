@@ -25,8 +25,9 @@ class ChoixRefuse : public testing::TestWithParam<CasChoix> {};
 // la séance sans interface, avec le statut 0 et sans toucher aux fichiers.
 TEST_P(ChoixRefuse, ErreurPuisInviteJusquALaFinDeLEntree)
 {
-    Resultat r =
-        executer({.entree = GetParam().entree, .articles = "1 1 1 1\n", .clients = "1 1 1\n"});
+    Resultat r = executer({.entree = GetParam().entree,
+                           .articles = catalogue({{1, 1, 1, 1}}),
+                           .clients = registre({{1, 1, 1}})});
     std::string attendu = ENTETE_CHOIX + CHOIX_INTERFACE;
     for (int i = 0; i < GetParam().refus; ++i) {
         attendu += ERREUR + CHOIX_INTERFACE;
@@ -34,8 +35,9 @@ TEST_P(ChoixRefuse, ErreurPuisInviteJusquALaFinDeLEntree)
     EXPECT_EQ(r.sortie, attendu);
     EXPECT_EQ(r.erreurs, "");
     EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(r.fichiers, (std::map<std::string, std::string>{{"articles.txt", "1 1 1 1\n"},
-                                                              {"client.txt", "1 1 1\n"}}));
+    EXPECT_EQ(r.fichiers,
+              (std::map<std::string, std::string>{{"articles.txt", catalogue({{1, 1, 1, 1}})},
+                                                  {"client.txt", registre({{1, 1, 1}})}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChoixRefuse,
@@ -120,8 +122,8 @@ class Options : public testing::TestWithParam<CasOptions> {};
 TEST_P(Options, RepondentSansLancerDeSeance)
 {
     const CasOptions& cas = GetParam();
-    Resultat r =
-        executer({.entree = "1\n9\n", .articles = "1 1 1 1\n", .arguments = cas.arguments});
+    Resultat r = executer(
+        {.entree = "1\n9\n", .articles = catalogue({{1, 1, 1, 1}}), .arguments = cas.arguments});
     if (cas.sortie == AIDE) {
         EXPECT_TRUE(r.sortie.starts_with("Utilisation : magasin [OPTION]...\n")) << r.sortie;
     } else {
@@ -129,7 +131,8 @@ TEST_P(Options, RepondentSansLancerDeSeance)
     }
     EXPECT_EQ(r.erreurs, cas.erreurs);
     EXPECT_EQ(r.statut, cas.statut);
-    EXPECT_EQ(r.fichiers, (std::map<std::string, std::string>{{"articles.txt", "1 1 1 1\n"}}));
+    EXPECT_EQ(r.fichiers,
+              (std::map<std::string, std::string>{{"articles.txt", catalogue({{1, 1, 1, 1}})}}));
 }
 
 std::string refus(const std::string& raison)
@@ -214,8 +217,10 @@ TEST(Options, LAideDitLEssentiel)
 // n'est qu'un numéro de client, et le menu du responsable est hors d'atteinte.
 TEST(Options, UneInterfaceOuverteToutDeSuite)
 {
-    Resultat r = executer(
-        {.entree = "1\n", .articles = "", .clients = "2 0 0\n", .arguments = {"--client"}});
+    Resultat r = executer({.entree = "1\n",
+                           .articles = "",
+                           .clients = registre({{2, 0}}),
+                           .arguments = {"--client"}});
     EXPECT_EQ(r.sortie, NUMERO + "Client non trouvé. Impossible d'utiliser l'application.\n");
     EXPECT_EQ(r.statut, 0);
 
@@ -225,7 +230,7 @@ TEST(Options, UneInterfaceOuverteToutDeSuite)
 
     r = executer({.entree = "1\n",
                   .articles = "",
-                  .clients = "2 0 0\n",
+                  .clients = registre({{2, 0}}),
                   .arguments = {"--client", "--client"}});
     EXPECT_EQ(r.sortie, NUMERO + "Client non trouvé. Impossible d'utiliser l'application.\n");
     EXPECT_EQ(r.statut, 0);
@@ -280,22 +285,22 @@ TEST_P(Virgule, SeLitCommeUnPointAuClavier)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Virgule,
-    testing::Values(CasVirgule{"AjoutDArticle", "1\n5\n7\n3,5\n,5\n2,25\n9\n", "", "", FIN_RESP,
-                               "articles.txt", "\t 7\t  3.50\t 0.50\t 2.25\n"},
-                    CasVirgule{"ModificationDArticle", "1\n7\n7\n1,5\n2,5\n3,5\n9\n", "7 1 1 1\n",
-                               "", FIN_RESP, "articles.txt", "\t 7\t  1.50\t 2.50\t 3.50\n"},
-                    CasVirgule{"LimitesDeLaSession",
-                               "2\n1\n1\n12,5\n100,5\n50,25\n2\n5\n1\n1\n9\n0\n", "5 1 1 20\n",
-                               "1 0 0\n",
-                               "Attention : dépassement du budget autorisé de 7.50 euros \n\n",
-                               "client.txt", "1 0.00 0\n"},
-                    CasVirgule{"VolumeEtChargeRestants", "2\n1\n0\n100,5\n50,25\n1\n9\n0\n", "",
-                               "1 0 0\n",
-                               "Volume restant : 100.50 litres\nCharge Actuelle: 0.00 kg\n"
-                               "Charge restante: 50.25 kg\n",
-                               "client.txt", "1 0.00 0\n"},
-                    CasVirgule{"MontantADeduire", "2\n1\n0\n10\n10\n9\n1\n2,5\n", "", "1 12.5 0\n",
-                               DEDUIT, "client.txt", "1 10.00 0\n"}),
+    testing::Values(
+        CasVirgule{"AjoutDArticle", "1\n5\n7\n3,5\n,5\n2,25\n9\n", "", "", FIN_RESP, "articles.txt",
+                   "\t 7\t  3.50\t 0.50\t 2.25\n"},
+        CasVirgule{"ModificationDArticle", "1\n7\n7\n1,5\n2,5\n3,5\n9\n", catalogue({{7, 1, 1, 1}}),
+                   "", FIN_RESP, "articles.txt", "\t 7\t  1.50\t 2.50\t 3.50\n"},
+        CasVirgule{"LimitesDeLaSession", "2\n1\n1\n12,5\n100,5\n50,25\n2\n5\n1\n1\n9\n0\n",
+                   catalogue({{5, 1, 1, 20}}), registre({{1, 0}}),
+                   "Attention : dépassement du budget autorisé de 7.50 euros \n\n", "client.txt",
+                   registre({{1, 0.00}})},
+        CasVirgule{"VolumeEtChargeRestants", "2\n1\n0\n100,5\n50,25\n1\n9\n0\n", "",
+                   registre({{1, 0}}),
+                   "Volume restant : 100.50 litres\nCharge Actuelle: 0.00 kg\n"
+                   "Charge restante: 50.25 kg\n",
+                   "client.txt", registre({{1, 0.00}})},
+        CasVirgule{"MontantADeduire", "2\n1\n0\n10\n10\n9\n1\n2,5\n", "", registre({{1, 12.5}}),
+                   DEDUIT, "client.txt", registre({{1, 10.00}})}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 // À une invite d'entier, « 2,5 » lit 2 et laisse « ,5 » comme « .5 » serait laissé : la
@@ -306,7 +311,8 @@ TEST(Virgule, AUneInviteDEntierCommeUnPoint)
                                "2\n1\n0\n5\n5\n2\n5,5\n1,5\n9\n0\n"}) {
         std::string point = entree;
         std::replace(point.begin(), point.end(), ',', '.');
-        Scenario scenario{.articles = "5 1 1 1\n7 1 1 1\n", .clients = "1 0 0\n"};
+        Scenario scenario{.articles = catalogue({{5, 1, 1, 1}, {7, 1, 1, 1}}),
+                          .clients = registre({{1, 0}})};
         scenario.entree = entree;
         Resultat avecVirgule = executer(scenario);
         scenario.entree = point;

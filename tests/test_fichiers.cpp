@@ -115,7 +115,7 @@ TEST(Fichiers, LaPremiereSauvegardeCreeLeDossier)
     EXPECT_TRUE(r.sortie.ends_with("Sauvegarde des articles effectuée.\n"
                                    "Sauvegarde des clients effectuée.\nAu revoir !\n"));
     EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", "\t 7\t  1.00\t 2.00\t 3.00\n"},
-                                    {"client.txt", "12 0.00 0\n"}}));
+                                    {"client.txt", registre({{12, 0.00}})}}));
     EXPECT_EQ(r.statut, 0);
 }
 
@@ -124,8 +124,8 @@ const std::string SEANCE_RESP = "1\n9\n";
 const std::string SEANCE_CLIENT = "2\n1\n0\n5\n5\n9\n0\n";
 
 // Un fichier lu en partie : un enregistrement, puis 2 000 octets illisibles à garder en .bak.
-const std::string AVEC_RESTE_ARTICLES = "1 1 1 1\n" + std::string(2000, 'y');
-const std::string AVEC_RESTE_CLIENTS = "1 1 0\n" + std::string(2000, 'y');
+const std::string AVEC_RESTE_ARTICLES = catalogue({{1, 1, 1, 1}}) + std::string(2000, 'y');
+const std::string AVEC_RESTE_CLIENTS = registre({{1, 1}}) + std::string(2000, 'y');
 
 struct CasEchec {
     const char* nom;
@@ -193,12 +193,12 @@ TEST(Fichiers, LaRaisonDeLEchecSurvitAUneSortieQuiEchoue)
     Scenario scenario;
     scenario.entree = "1\n8\n2\n9\n";
     scenario.articles = "";
-    scenario.clients = "1 1 0\n";
+    scenario.clients = registre({{1, 1}});
     scenario.limiteFichier = 0;
     scenario.sortie = Sortie::Pleine;
     Resultat r = executer(scenario);
     EXPECT_EQ(r.erreurs, ECHEC_CLIENTS + "magasin : erreur d'écriture : No space left on device\n");
-    EXPECT_EQ(r.fichiers.at("client.txt"), "1 1 0\n");
+    EXPECT_EQ(r.fichiers.at("client.txt"), registre({{1, 1}}));
     EXPECT_EQ(r.statut, 1);
 }
 
@@ -226,7 +226,7 @@ TEST_P(CaisseEnregistree, ConfirmeCeQuiEstEnregistreDansLOrdre)
 {
     const CasCaisse& cas = GetParam();
     Resultat r = executer({.entree = "2\n1\n0\n100\n100\n2\n10\n1\n9\n1\n1\n",
-                           .articles = "10 1 1 10\n",
+                           .articles = catalogue({{10, 1, 1, 10}}),
                            .clients = cas.clients,
                            .limiteFichier = cas.octets,
                            .fusionner = true});
@@ -238,7 +238,7 @@ TEST_P(CaisseEnregistree, ConfirmeCeQuiEstEnregistreDansLOrdre)
 INSTANTIATE_TEST_SUITE_P(
     Table, CaisseEnregistree,
     testing::Values(CasCaisse{"AvecLesCreditsDeLaSeance", "1 0 0\n", -1,
-                              MONTANT + DEDUIT + AU_REVOIR, "1 0.00 0\n", 0},
+                              MONTANT + DEDUIT + AU_REVOIR, registre({{1, 0.00}}), 0},
                     CasCaisse{"RegistreNonEnregistre", "1 5 0\n", 0,
                               MONTANT + ECHEC_CLIENTS + commandeNonEnregistree("File too large") +
                                   AU_REVOIR,
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Ancien contenu de donnee/client.txt conservé dans "
                                   "donnee/client.txt.bak\n" +
                                   AU_REVOIR,
-                              "1 5.00 0\n", 0}),
+                              registre({{1, 5.00}}), 0}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 // Le compte rendu du registre ne répète pas la copie .bak du catalogue, faite dès le premier
@@ -259,7 +259,7 @@ TEST(Fichiers, LeRapportDuRegistreNeRepetePasCeluiDuCatalogue)
         {.entree = "1\n5\n2\n1\n1\n1\n8\n5\n9\n", .articles = "1 1 1 1\nx\n", .clients = ""});
     EXPECT_EQ(r.erreurs, illisible("articles.txt", 2) + copieBak("articles.txt"));
     EXPECT_TRUE(r.sortie.ends_with(FIN_RESP_INSCRITS));
-    EXPECT_EQ(r.fichiers.at("client.txt"), "5 0.00 0\n");
+    EXPECT_EQ(r.fichiers.at("client.txt"), registre({{5, 0.00}}));
     EXPECT_EQ(r.statut, 0);
 }
 

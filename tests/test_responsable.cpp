@@ -170,7 +170,7 @@ TEST(Catalogue, FichiersAbsentsPuisCrees)
     EXPECT_EQ(apresMenu(r, 3), "\t Liste des clients\n" + ENTETE_CLIENTS +
                                    "\t 9\t\t 0.00\t\t 0\n\n\t Fin de la liste !\n");
     EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", catalogue({{3, 1, 2, 4}})},
-                                    {"client.txt", "9 0.00 0\n"}}));
+                                    {"client.txt", registre({{9, 0.00}})}}));
     EXPECT_EQ(r.statut, 0);
 }
 
@@ -226,7 +226,7 @@ TEST(Inscription, NouveauClient)
     EXPECT_EQ(apresMenu(r, 2), "Sauvegarde des articles effectuée.\n"
                                "Sauvegarde des clients effectuée.\n" +
                                    AU_REVOIR);
-    EXPECT_EQ(r.fichiers.at("client.txt"), "12 3.50 0\n40 0.00 1\n55 0.00 0\n");
+    EXPECT_EQ(r.fichiers.at("client.txt"), registre({{12, 3.50}, {40, 0.00, 1}, {55, 0.00}}));
 }
 
 TEST(Inscription, NumeroDejaInscritEtRegistrePlein)
@@ -262,7 +262,7 @@ TEST(Inscription, LeClientInscritPeutFaireSesCourses)
     Resultat suite = executer(client);
     EXPECT_EQ(suite.sortie.find("Client non trouvé"), std::string::npos) << suite.sortie;
     EXPECT_TRUE(suite.sortie.ends_with(AU_REVOIR));
-    EXPECT_EQ(suite.fichiers.at("client.txt"), "12 3.50 0\n40 0.00 1\n77 0.00 0\n");
+    EXPECT_EQ(suite.fichiers.at("client.txt"), registre({{12, 3.50}, {40, 0.00, 1}, {77, 0.00}}));
 }
 
 TEST(Inscription, LesDeuxSauvegardesEchouent)

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string CATALOGUE = catalogue({{10, 1.5, 2.5, 10}});
-const std::string REGISTRE = "1 0.00 0\n";
+const std::string REGISTRE = registre({{1, 0.00}});
 
 class Signaux : public testing::Test {
   protected:
@@ -58,7 +58,7 @@ TEST_P(SignalDeFin, LaSeanceClientEstEnregistree)
     EXPECT_EQ(finir(p), 0);
     EXPECT_TRUE(p.recu.ends_with(MENU + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
     EXPECT_EQ(p.erreursRecues, "");
-    EXPECT_EQ(lireFichier(donnee("client.txt")), "1 1.00 0\n");
+    EXPECT_EQ(lireFichier(donnee("client.txt")), registre({{1, 1.00}}));
 }
 
 // De même chez le responsable, au milieu d'une modification : elle est abandonnée, l'ajout
@@ -132,7 +132,7 @@ TEST_F(Signaux, SortieFermeeLaSauvegardeSeFaitQuandMeme)
     p.sortie = -1;
     ecrire(p, "2\n1\n0\n100\n100\n2\n10\n1\n9\n0\n");
     EXPECT_EQ(finir(p), 1);
-    EXPECT_EQ(lireFichier(donnee("client.txt")), "1 1.00 0\n");
+    EXPECT_EQ(lireFichier(donnee("client.txt")), registre({{1, 1.00}}));
 }
 
 // Tué à n'importe quel moment de sa sauvegarde, le programme laisse l'ancien contenu ou le
@@ -186,7 +186,7 @@ TEST_F(Signaux, UnDossierDeDonneesLie)
     ecrire(p, "2\n1\n0\n100\n100\n2\n10\n1\n9\n0\n");
     EXPECT_EQ(finir(p), 0);
     EXPECT_TRUE(fs::is_symlink(dossier / "donnee"));
-    EXPECT_EQ(lireFichier(dossier / "vrai" / "client.txt"), "1 1.00 0\n");
+    EXPECT_EQ(lireFichier(dossier / "vrai" / "client.txt"), registre({{1, 1.00}}));
 }
 
 // SIGTERM pendant qu'une sortie est un tube plein que personne ne lit : ce qui lui reste à

@@ -117,7 +117,7 @@ TEST_F(Stockage, ClientsEcritsAuFormatDuFichier)
     c.etat = {0, 1, 2};
     c.nb = 3;
     ASSERT_EQ(sauverClients(), 0);
-    EXPECT_EQ(lire(CHEMIN_CLIENTS), "12 2.67 0\n40 7.26 1\n7 0.00 2\n");
+    EXPECT_EQ(lire(CHEMIN_CLIENTS), registre({{12, 2.67}, {40, 7.26, 1}, {7, 0.00, 2}}));
     c = TableClients{};
     ASSERT_EQ(chargerClients(), 3);
     EXPECT_EQ(c.etat[2], 2);
@@ -149,7 +149,7 @@ TEST_F(Stockage, FinsDeLigneCrlfCommeLf)
     ASSERT_EQ(sauverClients(c.nb), 0);
     EXPECT_EQ(capture.texte(), "");
     EXPECT_EQ(lire(CHEMIN_ARTICLES), "\t 7\t  1.50\t 2.00\t 3.00\n\t 8\t  0.25\t 1.00\t 4.00\n");
-    EXPECT_EQ(lire(CHEMIN_CLIENTS), "12 3.50 0\n40 0.00 1\n");
+    EXPECT_EQ(lire(CHEMIN_CLIENTS), registre({{12, 3.50}, {40, 0.00, 1}}));
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "client.txt"}));
 }
 
@@ -174,7 +174,7 @@ TEST_F(Stockage, FichierAbsent)
 }
 
 struct CasChargement {
-    const char* contenu;
+    std::string contenu;
     int attendus;
     const char* erreurs; // %s : le chemin du fichier
 };
@@ -223,11 +223,12 @@ constexpr const char* ILLISIBLE = "Attention : donnee/articles.txt est illisible
                                   "l'enregistrement n° %d ; la suite du fichier est ignorée.\n";
 
 INSTANTIATE_TEST_SUITE_P(Table, ChargementInterrompu,
-                         testing::Values(CasChargement{"1 2 3 4\n5 x 6 7\n8 1 1 1\n", 1, ILLISIBLE},
-                                         CasChargement{"abc", 0, ILLISIBLE},
-                                         CasChargement{"1 2 3", 0, ILLISIBLE},
-                                         CasChargement{"1 2 3 4 5", 1, ILLISIBLE},
-                                         CasChargement{"3000000000 1 1 1\n", 0, ILLISIBLE},
+                         testing::Values(CasChargement{brut("1 2 3 4\n5 x 6 7\n8 1 1 1\n"), 1,
+                                                       ILLISIBLE},
+                                         CasChargement{brut("abc"), 0, ILLISIBLE},
+                                         CasChargement{brut("1 2 3"), 0, ILLISIBLE},
+                                         CasChargement{brut("1 2 3 4 5"), 1, ILLISIBLE},
+                                         CasChargement{brut("3000000000 1 1 1\n"), 0, ILLISIBLE},
                                          CasChargement{"<100>101 1 1 1\n", 100, "Tableau plein"},
                                          CasChargement{"<100>101 1 1\n", 100, ILLISIBLE}));
 
@@ -274,7 +275,7 @@ TEST_F(Stockage, RegistreInterrompuConserveEnBak)
               "la suite du fichier est ignorée.\n"
               "Ancien contenu de donnee/client.txt conservé dans donnee/client.txt.bak\n");
     EXPECT_EQ(lire("donnee/client.txt.bak"), "12 3.5 0\n40 0 1\n41 zz\n");
-    EXPECT_EQ(lire(CHEMIN_CLIENTS), "12 3.50 0\n40 0.00 1\n");
+    EXPECT_EQ(lire(CHEMIN_CLIENTS), registre({{12, 3.50}, {40, 0.00, 1}}));
 }
 
 // Une copie .bak impossible (un dossier à sa place) fait échouer la sauvegarde : l'ancien
@@ -332,15 +333,15 @@ TEST_F(Stockage, UnFichierQuiNeSOuvrePasNEstJamaisEcrase)
 // laisser passer dans le fichier ; ce qui leur ressemble sans en être reste.
 TEST_F(Stockage, LesTemporairesLaissesSontEffacesSansFuir)
 {
-    ecrire(CHEMIN_CLIENTS, "1 1.00 0\n");
+    ecrire(CHEMIN_CLIENTS, registre({{1, 1.00}}));
     for (const char* nom : {"client.txt.4242.0.tmp", "client.txt.bak.77.3.tmp", "client.txt.tmp",
                             "client.txt.4242.x.tmp", "autre.txt.1.0.tmp"}) {
-        ecrire((std::string("donnee/") + nom).c_str(), "9 9.00 9\n");
+        ecrire((std::string("donnee/") + nom).c_str(), registre({{9, 9.00, 9}}));
     }
     c.numClient[0] = 2;
     c.nb = 1;
     ASSERT_EQ(sauverClients(), 0);
-    EXPECT_EQ(lire(CHEMIN_CLIENTS), "1 1.00 0\n2 0.00 0\n");
+    EXPECT_EQ(lire(CHEMIN_CLIENTS), registre({{1, 1.00}, {2, 0.00}}));
     EXPECT_EQ(contenuDonnee(),
               (std::vector<std::string>{"autre.txt.1.0.tmp", "client.txt", "client.txt.4242.x.tmp",
                                         "client.txt.tmp"}));
@@ -367,10 +368,10 @@ TEST_F(Stockage, UnLienPlanteAuNomDUnTemporaireNEstPasSuivi)
 // c'est sa cible qui reçoit le nouveau contenu, son temporaire à côté d'elle.
 TEST_F(Stockage, DroitsEtLiensGardes)
 {
-    ecrire(CHEMIN_CLIENTS, "1 1.00 0\n");
+    ecrire(CHEMIN_CLIENTS, registre({{1, 1.00}}));
     fs::permissions(CHEMIN_CLIENTS, fs::perms::owner_read | fs::perms::owner_write);
     fs::create_directory("ailleurs");
-    ecrire("ailleurs/catalogue", "1 1 1 1\n");
+    ecrire("ailleurs/catalogue", catalogue({{1, 1, 1, 1}}));
     // Des droits que le masque de création retirerait : seul fchmod les rend.
     const fs::perms droits = fs::perms::owner_read | fs::perms::owner_write |
                              fs::perms::group_read | fs::perms::group_write |
@@ -395,7 +396,7 @@ TEST_F(Stockage, ProprietaireGarde)
     if (geteuid() != 0) {
         GTEST_SKIP() << "seul root peut donner un fichier à un autre propriétaire";
     }
-    ecrire(CHEMIN_CLIENTS, "1 1.00 0\n");
+    ecrire(CHEMIN_CLIENTS, registre({{1, 1.00}}));
     ASSERT_EQ(chown(CHEMIN_CLIENTS, 4321, 4322), 0);
     c.nb = 1;
     ASSERT_EQ(sauverClients(), 0);
@@ -456,13 +457,13 @@ TEST_F(Stockage, UnNomTropLongPourSonTemporaireFaitEchouer)
 {
     fs::create_directory("ailleurs");
     std::string cible = "ailleurs/" + std::string(245, 'r');
-    ecrire(cible.c_str(), "1 1 0\n");
+    ecrire(cible.c_str(), registre({{1, 1}}));
     fs::create_symlink("../" + cible, CHEMIN_CLIENTS);
     c.nb = 1;
     CaptureErreurs capture;
     EXPECT_EQ(sauverClients(), -1);
     EXPECT_EQ(capture.texte(), "fopen: File name too long\n");
-    EXPECT_EQ(lire(cible.c_str()), "1 1 0\n");
+    EXPECT_EQ(lire(cible.c_str()), registre({{1, 1}}));
 }
 
 // Ce qui ressemble à un temporaire du programme sans en être un reste.
@@ -473,11 +474,11 @@ TEST_F(Stockage, UnNomQuiRessembleAUnTemporaireReste)
         "client.txt.bak.4242.tmp",    "client.txtx.1.0.tmp",     "client.txt..0.tmp",
         "client.txt.bak.bak.1.0.tmp", "client.txt.4242.0.0.tmp", "xclient.txt.1.0.tmp",
         "client.txtx1.0.tmp"};
-    ecrire(CHEMIN_CLIENTS, "1 1.00 0\n");
+    ecrire(CHEMIN_CLIENTS, registre({{1, 1.00}}));
     for (const std::string& nom : ressemblants) {
-        ecrire(("donnee/" + nom).c_str(), "9 9.00 9\n");
+        ecrire(("donnee/" + nom).c_str(), registre({{9, 9.00, 9}}));
     }
-    ecrire("donnee/client.txt.4242.0.tmp", "9 9.00 9\n");
+    ecrire("donnee/client.txt.4242.0.tmp", registre({{9, 9.00, 9}}));
     c.nb = 0;
     ASSERT_EQ(sauverClients(), 0);
     std::vector<std::string> attendus = ressemblants;
@@ -491,7 +492,7 @@ TEST_F(Stockage, UnNomQuiRessembleAUnTemporaireReste)
 TEST_F(Stockage, UneChaineDeLiensRelatifs)
 {
     fs::create_directories("a/sous");
-    ecrire("a/registre", "1 1 0\n");
+    ecrire("a/registre", registre({{1, 1}}));
     fs::create_symlink("../a/lien", CHEMIN_CLIENTS);
     fs::create_symlink("sous/lien", "a/lien");
     fs::create_symlink("../registre", "a/sous/lien");
@@ -499,7 +500,7 @@ TEST_F(Stockage, UneChaineDeLiensRelatifs)
     c.numClient[1] = 2;
     c.nb = 2;
     ASSERT_EQ(sauverClients(1), 0);
-    EXPECT_EQ(lire("a/registre"), "1 1.00 0\n2 0.00 0\n");
+    EXPECT_EQ(lire("a/registre"), registre({{1, 1.00}, {2, 0.00}}));
     EXPECT_TRUE(fs::is_symlink(CHEMIN_CLIENTS));
     EXPECT_TRUE(fs::is_symlink("a/lien"));
     EXPECT_EQ(contenuDonnee(), std::vector<std::string>{"client.txt"});
@@ -527,7 +528,7 @@ TEST_F(Stockage, UnLienPendantResteUnLien)
     c.nb = 1;
     ASSERT_EQ(sauverClients(), 0);
     EXPECT_TRUE(fs::is_symlink(CHEMIN_CLIENTS));
-    EXPECT_EQ(lire("partage/registre"), "3 0.00 0\n");
+    EXPECT_EQ(lire("partage/registre"), registre({{3, 0.00}}));
 
     // Sans le dossier de la cible, la sauvegarde échoue et le lien reste tel quel.
     fs::remove(CHEMIN_CLIENTS);
@@ -544,7 +545,7 @@ TEST_F(Stockage, UnLienPendantResteUnLien)
 TEST_F(Stockage, TemporairesDeLaCibleEtDuBakEtNomsOccupes)
 {
     fs::create_directory("ailleurs");
-    ecrire("ailleurs/registre", "1 1 0\n");
+    ecrire("ailleurs/registre", registre({{1, 1}}));
     fs::create_symlink("../ailleurs/registre", CHEMIN_CLIENTS);
     ecrire("ailleurs/registre.77.0.tmp", "vieux");
     ecrire("donnee/client.txt.bak.77.1.tmp", "vieux");
@@ -554,7 +555,7 @@ TEST_F(Stockage, TemporairesDeLaCibleEtDuBakEtNomsOccupes)
     c.numClient[0] = 2;
     c.nb = 1;
     ASSERT_EQ(sauverClients(), 0);
-    EXPECT_EQ(lire("ailleurs/registre"), "1 1.00 0\n2 0.00 0\n");
+    EXPECT_EQ(lire("ailleurs/registre"), registre({{1, 1.00}, {2, 0.00}}));
     std::vector<std::string> attendus = {
         "registre", "registre." + std::to_string(getpid()) + ".0.tmp", "registre.78.0.tmp"};
     std::sort(attendus.begin(), attendus.end()); // l'ordre dépend du numéro du processus

@@ -19,8 +19,9 @@ class Terminal : public testing::Test {
     void SetUp() override
     {
         dossier = nouveauDossier();
-        ecrireFichier(dossier / "donnee" / "articles.txt", "10 1 1 10\n20 1 1 20\n");
-        ecrireFichier(dossier / "donnee" / "client.txt", "1 5 0\n2 0 0\n");
+        ecrireFichier(dossier / "donnee" / "articles.txt",
+                      catalogue({{10, 1, 1, 10}, {20, 1, 1, 20}}));
+        ecrireFichier(dossier / "donnee" / "client.txt", ::registre({{1, 5}, {2, 0}}));
     }
     void TearDown() override { fs::remove_all(dossier); }
     std::string registre() { return lireFichier(dossier / "donnee" / "client.txt"); }
@@ -69,16 +70,17 @@ TEST_F(Terminal, UnTerminalArreteNeBloquePersonne)
     ecrire(kiosque, "\x13");
     ecrire(kiosque, "2\n");
     auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (registre() != "1 4.00 0\n2 0.00 0\n" && std::chrono::steady_clock::now() < limite) {
+    while (registre() != ::registre({{1, 4.00}, {2, 0.00}}) &&
+           std::chrono::steady_clock::now() < limite) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_EQ(registre(), "1 4.00 0\n2 0.00 0\n");
+    ASSERT_EQ(registre(), ::registre({{1, 4.00}, {2, 0.00}}));
 
     Processus autre = lancer(dossier);
     ecrire(autre, "2\n2\n0\n100\n100\n2\n20\n1\n9\n0\n");
     EXPECT_EQ(finir(autre, std::chrono::seconds(5)), 0);
     EXPECT_EQ(autre.erreursRecues, "");
-    EXPECT_EQ(registre(), "1 4.00 0\n2 2.00 0\n");
+    EXPECT_EQ(registre(), ::registre({{1, 4.00}, {2, 2.00}}));
 
     ecrire(kiosque, "\x11");
     EXPECT_EQ(finir(kiosque), 0);

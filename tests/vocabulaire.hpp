@@ -70,6 +70,13 @@ std::string listeArticles(const std::vector<Article>& articles);
 // Le registre tel que le programme l'écrit dans donnee/client.txt.
 std::string registre(const std::vector<Client>& clients);
 
+// Des enregistrements écrits à la main, tels quels : ce que le programme n'écrirait jamais
+// (illisible, hors limites, d'une autre forme), pour voir comment il le lit.
+inline std::string brut(const std::string& texte)
+{
+    return texte;
+}
+
 // Une ligne par nombre, de premier à dernier : avant, le nombre, après.
 std::string numerotees(int premier, int dernier, const std::string& avant,
                        const std::string& apres);
