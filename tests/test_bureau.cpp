@@ -105,8 +105,7 @@ TEST_F(Bureau, LesConsultationsMontrentLesFichiersActuels)
     poser("articles.txt", CATALOGUE + catalogue({{30, 1, 2, 3}}));
     saisir("2\n30\n");
     EXPECT_EQ(dernierAffichage(),
-              "\tQuelle est la référence de l'article à rechercher ?\n"
-              "\t Ref\t Poids\t Volume\t Prix\n\t 30\t 1.00\t 2.00\t  3.00\n\n");
+              CHERCHER_ARTICLE + "\t Ref\t Poids\t Volume\t Prix\n\t 30\t 1.00\t 2.00\t  3.00\n\n");
 
     // Un article ajouté ailleurs, puis une modification au bureau : sa sauvegarde porte les
     // deux, et la liste montre ce qu'elle a écrit.

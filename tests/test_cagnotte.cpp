@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                  registre({{4, 10}, {5, 0}, {6, 100}}), MONTANT + TROP + AU_REVOIR, ""},
         CasRegle{"QuantitesInferieuresAUnRefuseesALAjout", "paiement",
                  "4\n0\n100\n100\n2\n101\n0\n-1\n2\n9\n0\n", registre({{4, 15}, {5, 0}, {6, 100}}),
-                 QTE + ERREUR_QTE + ERREUR_QTE + "Contenu du panier : 101 \n", ""},
+                 QTE + ERREUR_QTE + ERREUR_QTE + CONTENU + "101 \n", ""},
         CasRegle{"QuantiteInferieureAUnRefuseeALaModification", "paiement",
                  "4\n0\n100\n100\n2\n101\n2\n4\n101\n-3\n1\n9\n0\n",
                  registre({{4, 12.5}, {5, 0}, {6, 100}}),

@@ -101,10 +101,10 @@ TEST(Accueil, QuestionDuBudget)
 
 // Ce qu'affiche l'ajout de l'article 5 × 3 par le client 12 (cagnotte 0) : 100 l, 50 kg.
 const std::string LIGNE_5X3 =
-    "Contenu du panier : 5 \n"
-    "Référence : 5\nQuantité : 3\n"
-    "Récap :\n"
-    "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n"
+    CONTENU +
+    "5 \n"
+    "Référence : 5\nQuantité : 3\n" +
+    RECAP_LIGNE +
     "5   3     2.00        10.00      4.50     6.00           30.00      13.50      1.35\n"
     "Prix total à payer: 13.50 euros\n"
     "Cagnotte totale : 1.35 euros\n"
@@ -166,7 +166,7 @@ TEST_P(AjoutRefuse, DepassementsDansLOrdre)
 {
     Resultat r = seance(std::string("12\n") + GetParam().entree + "1\n9\n0\n");
     EXPECT_EQ(entreMenus(r, 0), REF + QTE + "Attention : " + GetParam().attendu + "\n");
-    EXPECT_EQ(entreMenus(r, 1).substr(0, 21), "Contenu du panier : \n");
+    EXPECT_EQ(entreMenus(r, 1).substr(0, 21), CONTENU + "\n");
     EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), registre({{12, 0.00}}));
 }
 
@@ -196,18 +196,16 @@ TEST(Ajout, LimitesAtteintesExactementEtSansBudget)
 TEST(Ajout, DeuxLignesDeSoixanteLitresDansCentLitres)
 {
     Resultat r = seance(OUVERTURE_12 + "2\n7\n1\n2\n7\n1\n1\n9\n0\n");
-    EXPECT_NE(entreMenus(r, 1).find("Contenu du panier : 7 7 \n"), std::string::npos);
-    EXPECT_EQ(entreMenus(r, 2), "Contenu du panier : 7 7 \n"
-                                "Récap :\n"
-                                "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n"
-                                "7\t 1\t 1.00\t 60.00\t 2.25\t 1.00\t 60.00\t 2.25\n"
-                                "7\t 1\t 1.00\t 60.00\t 2.25\t 1.00\t 60.00\t 2.25\n"
-                                "Prix total à payer: 4.50 euros\n"
-                                "Cagnotte totale : 0.45 euros\n"
-                                "Volume utilise : 120.00 litres\n"
-                                "Volume restant : -20.00 litres\n"
-                                "Charge Actuelle: 2.00 kg\n"
-                                "Charge restante: 48.00 kg\n");
+    EXPECT_NE(entreMenus(r, 1).find(CONTENU + "7 7 \n"), std::string::npos);
+    EXPECT_EQ(entreMenus(r, 2), CONTENU + "7 7 \n" + RECAP_PANIER +
+                                    "7\t 1\t 1.00\t 60.00\t 2.25\t 1.00\t 60.00\t 2.25\n"
+                                    "7\t 1\t 1.00\t 60.00\t 2.25\t 1.00\t 60.00\t 2.25\n"
+                                    "Prix total à payer: 4.50 euros\n"
+                                    "Cagnotte totale : 0.45 euros\n"
+                                    "Volume utilise : 120.00 litres\n"
+                                    "Volume restant : -20.00 litres\n"
+                                    "Charge Actuelle: 2.00 kg\n"
+                                    "Charge restante: 48.00 kg\n");
     EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), registre({{12, 0.45}}));
 }
 
@@ -242,7 +240,7 @@ TEST(Ajout, ReferenceRedemandeeTantQuElleNEstPasAuCatalogue)
     std::string partie = entreMenus(r, 0);
     EXPECT_TRUE(partie.starts_with(
         REF + absent + REF + "ERREUR : Veuillez entrer une référence valide (nombre) : " + absent +
-        REF + QTE + "Contenu du panier : 5 \n"))
+        REF + QTE + CONTENU + "5 \n"))
         << partie;
     EXPECT_NE(partie.find("Quantité : 4\n"), std::string::npos);
 }
@@ -276,7 +274,7 @@ TEST(Ajout, LigneTropCherePourLaCagnotte)
     EXPECT_EQ(entreMenus(r, 0),
               REF + QTE +
                   "Attention : montant de la ligne trop élevé ; la ligne n'est pas ajoutée.\n\n");
-    EXPECT_EQ(entreMenus(r, 1).substr(0, 21), "Contenu du panier : \n");
+    EXPECT_EQ(entreMenus(r, 1).substr(0, 21), CONTENU + "\n");
     EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), registre({{12, 0.00}}));
 }
 
@@ -293,15 +291,13 @@ TEST(Ajout, UneCagnotteInfinieNeBloquePasLePanier)
 TEST(Recapitulatif, PanierVide)
 {
     Resultat r = seance("41\n0\n100\n50\n1\n9\n0\n");
-    EXPECT_EQ(entreMenus(r, 0), "Contenu du panier : \n"
-                                "Récap :\n"
-                                "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n"
-                                "Prix total à payer: 0.00 euros\n"
-                                "Cagnotte totale : 3.50 euros\n"
-                                "Volume utilise : 0.00 litres\n"
-                                "Volume restant : 100.00 litres\n"
-                                "Charge Actuelle: 0.00 kg\n"
-                                "Charge restante: 50.00 kg\n");
+    EXPECT_EQ(entreMenus(r, 0), CONTENU + "\n" + RECAP_PANIER +
+                                    "Prix total à payer: 0.00 euros\n"
+                                    "Cagnotte totale : 3.50 euros\n"
+                                    "Volume utilise : 0.00 litres\n"
+                                    "Volume restant : 100.00 litres\n"
+                                    "Charge Actuelle: 0.00 kg\n"
+                                    "Charge restante: 50.00 kg\n");
 }
 
 // Les trois totaux avancent par multiplication-addition fusionnée, arrondie une fois :
@@ -327,16 +323,14 @@ TEST(Recapitulatif, DernieresLignesDesTables)
 {
     Resultat r = seance("41\n0\n100\n50\n2\n7\n1\n1\n9\n1\n3\n", "12 0 0\n41 3.5 2\n",
                         catalogue({{5, 2, 10, 4.5}, {7, 1, 60, 2.25}}));
-    EXPECT_EQ(entreMenus(r, 1), "Contenu du panier : 7 \n"
-                                "Récap :\n"
-                                "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n"
-                                "7\t 1\t 1.00\t 60.00\t 2.25\t 1.00\t 60.00\t 2.25\n"
-                                "Prix total à payer: 2.25 euros\n"
-                                "Cagnotte totale : 3.72 euros\n"
-                                "Volume utilise : 60.00 litres\n"
-                                "Volume restant : 40.00 litres\n"
-                                "Charge Actuelle: 1.00 kg\n"
-                                "Charge restante: 49.00 kg\n");
+    EXPECT_EQ(entreMenus(r, 1), CONTENU + "7 \n" + RECAP_PANIER +
+                                    "7\t 1\t 1.00\t 60.00\t 2.25\t 1.00\t 60.00\t 2.25\n"
+                                    "Prix total à payer: 2.25 euros\n"
+                                    "Cagnotte totale : 3.72 euros\n"
+                                    "Volume utilise : 60.00 litres\n"
+                                    "Volume restant : 40.00 litres\n"
+                                    "Charge Actuelle: 1.00 kg\n"
+                                    "Charge restante: 49.00 kg\n");
     EXPECT_TRUE(r.sortie.ends_with(QUESTION_CAISSE + MONTANT + DEDUIT + AU_REVOIR));
     EXPECT_EQ(r.fichiers.at("client.txt"), registre({{12, 0.00}, {41, 0.72, 2}}));
 }
@@ -356,7 +350,7 @@ TEST(Modifications, SupprimerUneLigne)
                                     "ERREUR : Veuillez entrer une référence valide (nombre) : "
                                     "Article supprimé du panier avec succès.\n");
     std::string recap = entreMenus(r, 6);
-    EXPECT_EQ(recap.substr(0, 24), "Contenu du panier : 5 \nR") << recap;
+    EXPECT_EQ(recap.substr(0, 24), CONTENU + "5 \nR") << recap;
     EXPECT_NE(recap.find("5\t 2\t 2.00"), std::string::npos) << recap;
 }
 
@@ -401,7 +395,7 @@ TEST(Modifications, ReinitialiserGardeLesCredits)
     Resultat r = seance(OUVERTURE_12 + "2\n5\n3\n5\n1\n9\n0\n");
     EXPECT_EQ(entreMenus(r, 1), "Panier réinitialisé avec succès.\n");
     std::string recap = entreMenus(r, 2);
-    EXPECT_EQ(recap.substr(0, 21), "Contenu du panier : \n");
+    EXPECT_EQ(recap.substr(0, 21), CONTENU + "\n");
     EXPECT_NE(recap.find("Cagnotte totale : 1.35 euros\n"), std::string::npos);
     EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), registre({{12, 1.35}}));
 }

@@ -76,7 +76,7 @@ TEST_F(Conduite, SeanceClientComplete)
     echanger(QUESTION_CAISSE, "1");
     echanger(MONTANT, "5");
     EXPECT_EQ(terminer("Le montant a été déduit de votre cagnotte.\nAu revoir !\n"), 0);
-    EXPECT_NE(p.recu.find("Contenu du panier : 109 \n"), std::string::npos);
+    EXPECT_NE(p.recu.find(CONTENU + "109 \n"), std::string::npos);
     // 12,50 + 1,78 + 2,097 - 5 : 11,377 arrondi à 11,38.
     EXPECT_EQ(lire("client.txt"),
               registre({{1, 0.00}, {2, 11.38}, {3, 3.20, 1}, {4, 48.75}, {5, 0.00, 2}}));
@@ -87,17 +87,17 @@ TEST_F(Conduite, SeanceResponsableComplete)
     echanger(CHOIX_INTERFACE, "1");
     echanger(MENU, "1");
     echanger(MENU, "5");
-    echanger("\t Entrez la ref du nouveau produit\n", "200");
+    echanger(QUESTION_REF_AJOUT, "200");
     echanger("\t Entrez le poids du nouveau produit\n", "1.5");
     echanger("\t Entrez le volume du nouveau produit\n", "2");
     echanger("\t Entrez le prix du nouveau produit\n", "3");
     echanger(MENU, "7");
-    echanger("\t Quelle est la référence de l'article que vous voulez modifier ?\n", "200");
+    echanger(QUESTION_REF_MODIFICATION, "200");
     echanger("\t Quel est le nouveau poids à entrer ?\n", "2.5");
     echanger("\t Quel est le nouveau volume à entrer ?\n", "3.5");
     echanger("\t Quel est le nouveau prix à entrer ?\n", "4.5");
     echanger(MENU, "6");
-    echanger("\t Quelle est la référence de l'article que vous voulez supprimer ?\n", "101");
+    echanger(SUPPRESSION, "101");
     echanger(MENU, "8");
     echanger("\t Veuillez entrer le numéro du nouveau client\n", "9");
     echanger(MENU, "4");

@@ -71,7 +71,7 @@ TEST(Choix, LeResteDeLaLigneVaALaLectureSuivante)
 TEST(Choix, DeuxNombresSurUneLigne)
 {
     Resultat r = executer({.entree = "1 5\n", .articles = "", .clients = ""});
-    EXPECT_EQ(r.sortie, debut(1) + menuResp() + "\t Entrez la ref du nouveau produit\n" + FIN_RESP);
+    EXPECT_EQ(r.sortie, debut(1) + menuResp() + QUESTION_REF_AJOUT + FIN_RESP);
     EXPECT_EQ(r.statut, 0);
 }
 

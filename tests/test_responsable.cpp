@@ -14,25 +14,6 @@ const Article A4BIS = {4, 8, 8.5, 9};
 const std::string CATALOGUE = catalogue({A4, A7, A4BIS});
 const std::string REGISTRE = "12 3.5 0\n40   0 1\n"; // pas au format écrit : doit rester tel quel
 
-const std::string ENTETE_ARTICLES = "\t Ref\t Poids\t Volume\t Prix\n";
-const std::string LISTE_ARTICLES = "\t Liste des articles\n\n" + ENTETE_ARTICLES;
-const std::string ENTETE_CLIENTS = "\t NumClient\t Cagnotte\t Etat\n";
-const std::string CHERCHER_ARTICLE = "\tQuelle est la référence de l'article à rechercher ?\n";
-const std::string CHERCHER_CLIENT = "\tVeuillez entrer le numéro du client à rechercher\n";
-const std::string NOUVEAU_CLIENT = "\t Veuillez entrer le numéro du nouveau client\n";
-const std::string AJOUT = "\t Entrez la ref du nouveau produit\n"
-                          "\t Entrez le poids du nouveau produit\n"
-                          "\t Entrez le volume du nouveau produit\n"
-                          "\t Entrez le prix du nouveau produit\n";
-const std::string SUPPRESSION =
-    "\t Quelle est la référence de l'article que vous voulez supprimer ?\n";
-const std::string MODIFICATION =
-    "\t Quelle est la référence de l'article que vous voulez modifier ?\n"
-    "\t Quel est le nouveau poids à entrer ?\n"
-    "\t Quel est le nouveau volume à entrer ?\n"
-    "\t Quel est le nouveau prix à entrer ?\n";
-const std::string ARTICLE_NON_TROUVE = "\t Article non trouvé.\n";
-
 Resultat seance(const std::string& entree, const std::string& catalogue = CATALOGUE,
                 const std::string& registre = REGISTRE)
 {

@@ -39,6 +39,36 @@ inline const std::string ECHEC_ARTICLES = "\n Problème ouverture ficher\n";
 inline const std::string ATTENTE_VERROU =
     "Sauvegarde en attente : une autre séance de magasin enregistre dans donnee/...\n";
 
+// Les questions et les listes du responsable.
+inline const std::string ENTETE_ARTICLES = "\t Ref\t Poids\t Volume\t Prix\n";
+inline const std::string LISTE_ARTICLES = "\t Liste des articles\n\n" + ENTETE_ARTICLES;
+inline const std::string ENTETE_CLIENTS = "\t NumClient\t Cagnotte\t Etat\n";
+inline const std::string CHERCHER_ARTICLE =
+    "\tQuelle est la référence de l'article à rechercher ?\n";
+inline const std::string CHERCHER_CLIENT = "\tVeuillez entrer le numéro du client à rechercher\n";
+inline const std::string NOUVEAU_CLIENT = "\t Veuillez entrer le numéro du nouveau client\n";
+inline const std::string QUESTION_REF_AJOUT = "\t Entrez la ref du nouveau produit\n";
+inline const std::string AJOUT = QUESTION_REF_AJOUT + "\t Entrez le poids du nouveau produit\n"
+                                                      "\t Entrez le volume du nouveau produit\n"
+                                                      "\t Entrez le prix du nouveau produit\n";
+inline const std::string SUPPRESSION =
+    "\t Quelle est la référence de l'article que vous voulez supprimer ?\n";
+inline const std::string QUESTION_REF_MODIFICATION =
+    "\t Quelle est la référence de l'article que vous voulez modifier ?\n";
+inline const std::string MODIFICATION = QUESTION_REF_MODIFICATION +
+                                        "\t Quel est le nouveau poids à entrer ?\n"
+                                        "\t Quel est le nouveau volume à entrer ?\n"
+                                        "\t Quel est le nouveau prix à entrer ?\n";
+inline const std::string ARTICLE_NON_TROUVE = "\t Article non trouvé.\n";
+
+// Les listes du client : le contenu du panier, puis l'en-tête du récapitulatif d'une ligne
+// ajoutée (avec la cagnotte) ou du panier.
+inline const std::string CONTENU = "Contenu du panier : ";
+inline const std::string RECAP_LIGNE =
+    "Récap :\nRéf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n";
+inline const std::string RECAP_PANIER =
+    "Récap :\nRéf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n";
+
 // « Ancien contenu de donnee/<fichier> conservé dans donnee/<fichier>.bak ».
 std::string copieBak(const std::string& fichier);
 // L'avertissement d'un fichier illisible à partir de l'enregistrement n.
