@@ -214,4 +214,91 @@ TEST_F(Borne, LaSeanceSuivanteVoitCeQueLeBureauAInscrit)
     EXPECT_EQ(p.recu.find("Client non trouvé"), std::string::npos) << p.recu;
 }
 
+// SIGTERM pendant la pause entre deux clients finit la borne aussitôt, sans attendre la fin
+// des cinq secondes.
+TEST_F(Borne, SigTermPendantLaPauseFinitAussitot)
+{
+    Processus p = borne(true);
+    ecrire(p, "1\n" + OUVRIR + "9\n0\n");
+    ASSERT_TRUE(attendre(p, AU_REVOIR)) << p.recu;
+    std::this_thread::sleep_for(300ms);
+    auto debut = std::chrono::steady_clock::now();
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, 2s);
+    EXPECT_TRUE(p.recu.ends_with(AU_REVOIR)) << p.recu;
+}
+
+// Une entrée qui n'est pas un terminal finit la borne à sa fin, après un nombre borné de
+// questions : un fichier ordinaire, /dev/null, un tube dont l'écrivain est parti.
+TEST_F(Borne, UneEntreeQuiNEstPasUnTerminalFinitLaBorne)
+{
+    fs::path entree = dossier / "entree";
+    ecrireFichier(entree, "1\n" + OUVRIR + ACHAT + "9\n0\n");
+    for (const fs::path& source : {entree, fs::path("/dev/null")}) {
+        fs::path sortie = dossier / "sortie";
+        std::string commande = "timeout 10 " + std::string(MAGASIN_EXECUTABLE) + " --borne -C " +
+                               dossier.string() + " <" + source.string() + " >" + sortie.string() +
+                               " 2>&1";
+        EXPECT_EQ(std::system(commande.c_str()), 0) << source;
+        std::string vu = lireFichier(sortie);
+        std::size_t questions = 0;
+        for (std::size_t i = vu.find(NUMERO); i != std::string::npos; i = vu.find(NUMERO, i + 1)) {
+            ++questions;
+        }
+        EXPECT_EQ(questions, source == entree ? 2U : 1U) << vu;
+    }
+    EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
+    Processus p = borne(false);
+    ecrire(p, "2\n" + OUVRIR);
+    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
+    fermerEntree(p); // le tube raccroche : la séance finit, puis la borne
+    EXPECT_EQ(finir(p, 3s), 0);
+    EXPECT_TRUE(p.recu.ends_with(MENU + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
+}
+
+// L'inactivité ne compte que pendant une séance : après un client parti normalement, la
+// question du numéro attend sans limite, sans rien dire.
+TEST_F(Borne, LInactiviteNeCompteQuePendantUneSeance)
+{
+    Processus p = borne(false, {"--inactivite=1"});
+    ecrire(p, "1\n" + OUVRIR + "9\n0\n");
+    ASSERT_TRUE(attendre(p, AU_REVOIR + NUMERO)) << p.recu;
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_TRUE(p.recu.ends_with(AU_REVOIR + NUMERO)) << p.recu;
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0);
+    EXPECT_EQ(p.recu.find("Séance fermée"), std::string::npos) << p.recu;
+}
+
+// SIGTERM pendant une séance qui a une limite d'inactivité finit la séance comme la fin de
+// l'entrée, crédit enregistré, sans la dire fermée pour inactivité.
+TEST_F(Borne, UnSigTermNEstPasUneInactivite)
+{
+    Processus p = borne(true, {"--inactivite=30"});
+    ecrire(p, "1\n" + OUVRIR + ACHAT);
+    ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
+    std::this_thread::sleep_for(300ms); // la borne attend la réponse, sa limite court
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0);
+    EXPECT_TRUE(p.recu.ends_with(MENU + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
+    EXPECT_EQ(p.recu.find("Séance fermée"), std::string::npos) << p.recu;
+    EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
+}
+
+// Sans dossier donnee/, la borne le dit une fois pour toute l'exécution, pas à chaque séance.
+TEST_F(Borne, LAbsenceDuDossierEstDiteUneFois)
+{
+    fs::remove_all(dossier / "donnee");
+    Processus p = borne(false);
+    ecrire(p, "1\n2\n3\n");
+    EXPECT_EQ(finir(p), 0);
+    const std::string absent = "Pas de dossier donnee/ ici : il sera créé à la première "
+                               "sauvegarde.\n";
+    EXPECT_TRUE(p.erreursRecues.starts_with(absent)) << p.erreursRecues;
+    EXPECT_EQ(p.erreursRecues.find(absent, 1), std::string::npos) << p.erreursRecues;
+    const std::string refuse = NUMERO + "Client non trouvé. Impossible d'utiliser l'application.\n";
+    EXPECT_EQ(p.recu, refuse + refuse + refuse + NUMERO);
+}
+
 } // namespace
