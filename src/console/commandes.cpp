@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr std::size_t TAILLE_LIGNE = 64 * 1024; // bien plus qu'une commande de 100 lignes
+constexpr std::size_t TAILLE_LIGNE =
+    std::size_t{64} * 1024; // bien plus qu'une commande de 100 lignes
 constexpr int REGARD_MS = 1000;
 
 std::array<char, TAILLE_LIGNE> tampon;

@@ -30,7 +30,7 @@ constexpr int TAILLE_BLOC = 4096;
 constexpr int TAILLE_NUMERO = 16; // assez pour lire le numéro au début d'une ligne
 
 // Une ligne : 7 champs, puis 5 par ligne du panier, chacun d'au plus 48 caractères.
-constexpr std::size_t TAILLE_LIGNE = (7 + 5 * CAPACITE_TABLE) * 48;
+constexpr std::size_t TAILLE_LIGNE = std::size_t{7 + 5 * CAPACITE_TABLE} * 48;
 std::array<char, TAILLE_LIGNE> tamponLigne;
 
 // Le descripteur du journal cible, ouvert en ajout, créé s'il manque ; -1, errno posé

@@ -22,22 +22,22 @@ int ajouterLigneArticle(const ColonnesArticles& table, int& nb, int capacite,
     return ajouterLigne(table, nb, capacite, ligne);
 }
 
-void retirerLigneArticle(const ColonnesArticles& vue, int& nb, int index)
+void retirerLigneArticle(const ColonnesArticles& table, int& nb, int index)
 {
-    if (index < 0 || index >= nb || nb > vue.hauteur()) {
+    if (index < 0 || index >= nb || nb > table.hauteur()) {
         return;
     }
     for (int i = index; i + 1 < nb; ++i) {
-        vue.poser(i, vue.ligne(i + 1));
+        table.poser(i, table.ligne(i + 1));
     }
     --nb;
 }
 
-void modifierLigneArticle(const ColonnesArticles& vue, int index, const LigneArticle& nouvelle)
+void modifierLigneArticle(const ColonnesArticles& table, int index, const LigneArticle& nouvelle)
 {
     LigneArticle l = nouvelle;
-    l.ref = vue.ligne(index).ref; // la référence reste
-    vue.poser(index, l);
+    l.ref = table.ligne(index).ref; // la référence reste
+    table.poser(index, l);
 }
 
 int trouver_index_article(int valeur, std::span<const int> colonne, int nb)
