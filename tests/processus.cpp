@@ -111,9 +111,9 @@ std::string texteCompte(const char* option, unsigned valeur)
 {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (options.sortiePleine) {
-        int plein = open("/dev/full", O_WRONLY);
-        if (plein < 0 || dup2(plein, 1) < 0) {
+    if (options.sortiePleine || options.sortieVide) {
+        int sortie = open(options.sortiePleine ? "/dev/full" : "/dev/null", O_WRONLY);
+        if (sortie < 0 || dup2(sortie, 1) < 0) {
             _exit(126);
         }
     }

@@ -42,6 +42,7 @@ struct Options {
     bool hupIgnore = false;               // SIGHUP ignoré au lancement, comme sous nohup
     bool fusionner = false;               // la sortie d'erreur dans le tube de la sortie
     bool sortiePleine = false;            // la sortie standard sur /dev/full
+    bool sortieVide = false;              // la sortie standard sur /dev/null
     long limiteFichier = -1;              // taille maximale d'un fichier écrit, en octets
     std::vector<std::string> arguments{}; // arguments de la ligne de commande
     std::optional<Compte> compte{};       // lancé sous ce compte plutôt que le nôtre

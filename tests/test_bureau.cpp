@@ -184,4 +184,38 @@ TEST_F(Bureau, CeQueLesSauvegardesOntADireLEstEnFinDeSeance)
     EXPECT_EQ(contenu("articles.txt"), CATALOGUE);
 }
 
+// Une liste relue d'un registre changé ailleurs montre encore les inscriptions du bureau dont
+// la sauvegarde a échoué ; elles sont enregistrées dès que le registre revient.
+TEST_F(Bureau, UneListeRelueGardeLesInscriptionsEnAttente)
+{
+    fs::remove(dossier / "donnee" / "client.txt");
+    fs::create_directory(dossier / "donnee" / "client.txt");
+    saisir("8\n7\n");
+    fs::remove(dossier / "donnee" / "client.txt");
+    poser("client.txt", REGISTRE + registre({{9, 6.60, 1}}));
+    saisir("4\n");
+    EXPECT_EQ(dernierAffichage(), "\t Liste des clients\n" + ENTETE_CLIENTS +
+                                      "\t 4\t\t 2.10\t\t 0\n\n\t 9\t\t 6.60\t\t 1\n\n"
+                                      "\t 7\t\t 0.00\t\t 0\n\n\t Fin de la liste !\n");
+    ASSERT_TRUE(ecrire(bureau, "9\n"));
+    EXPECT_EQ(finir(bureau), 0) << bureau.erreursRecues;
+    EXPECT_EQ(contenu("client.txt"), REGISTRE + registre({{9, 6.60, 1}, {7, 0}}));
+}
+
+// Deux modifications d'un même article restées en attente derrière des sauvegardes ratées
+// sont rejouées dans l'ordre où elles ont été faites : le fichier garde la seconde.
+TEST_F(Bureau, LesModificationsEnAttenteSontRejoueesDansLOrdre)
+{
+    fs::remove(dossier / "donnee" / "articles.txt");
+    fs::create_directory(dossier / "donnee" / "articles.txt");
+    saisir("7\n10\n1\n2\n30\n");
+    saisir("7\n10\n4\n5\n60\n");
+    fs::remove(dossier / "donnee" / "articles.txt");
+    poser("articles.txt", CATALOGUE);
+    saisir("5\n70\n7\n7\n7\n");
+    EXPECT_EQ(contenu("articles.txt"), catalogue({{10, 4, 5, 60}, A20, {70, 7, 7, 7}}));
+    ASSERT_TRUE(ecrire(bureau, "9\n"));
+    EXPECT_EQ(finir(bureau), 0) << bureau.erreursRecues;
+}
+
 } // namespace

@@ -251,16 +251,19 @@ INSTANTIATE_TEST_SUITE_P(
                               registre({{1, 5.00}}), 0}),
     [](const auto& info) { return std::string(info.param.nom); });
 
-// Le compte rendu du registre ne répète pas la copie .bak du catalogue, faite dès le premier
-// changement.
+// Le compte rendu du registre, en fin de séance, ne dit que ce que sa sauvegarde a
+// rencontré : jamais la copie .bak ni l'avertissement du catalogue une seconde fois, que le
+// catalogue lu en partie ait été changé (copie faite au premier changement) ou non (copie
+// faite en quittant).
 TEST(Fichiers, LeRapportDuRegistreNeRepetePasCeluiDuCatalogue)
 {
-    Resultat r = executer(
-        {.entree = "1\n5\n2\n1\n1\n1\n8\n5\n9\n", .articles = "1 1 1 1\nx\n", .clients = ""});
-    EXPECT_EQ(r.erreurs, illisible("articles.txt", 2) + copieBak("articles.txt"));
-    EXPECT_TRUE(r.sortie.ends_with(FIN_RESP_INSCRITS));
-    EXPECT_EQ(r.fichiers.at("client.txt"), registre({{5, 0.00}}));
-    EXPECT_EQ(r.statut, 0);
+    for (const char* entree : {"1\n5\n2\n1\n1\n1\n8\n5\n9\n", "1\n8\n5\n9\n"}) {
+        Resultat r = executer({.entree = entree, .articles = brut("1 1 1 1\nx\n"), .clients = ""});
+        EXPECT_EQ(r.erreurs, illisible("articles.txt", 2) + copieBak("articles.txt")) << entree;
+        EXPECT_TRUE(r.sortie.ends_with(FIN_RESP_INSCRITS));
+        EXPECT_EQ(r.fichiers.at("client.txt"), registre({{5, 0}}));
+        EXPECT_EQ(r.statut, 0);
+    }
 }
 
 } // namespace

@@ -198,6 +198,7 @@ struct CasBloquee {
     int fd;            // la sortie qui bloque
     bool sortiePleine; // la sortie standard sur /dev/full, pour que seule l'autre bloque
     std::string remplir;
+    bool sortieVide = false; // la sortie standard sur /dev/null : elle ne rate jamais
 };
 
 void PrintTo(const CasBloquee& cas, std::ostream* os)
@@ -210,7 +211,7 @@ class SortieBloquee : public Signaux, public testing::WithParamInterface<CasBloq
 TEST_P(SortieBloquee, SigTermLaJetteEtLaSeanceFinitDElleMeme)
 {
     const CasBloquee& cas = GetParam();
-    Processus p = lancer(dossier, {.sortiePleine = cas.sortiePleine});
+    Processus p = lancer(dossier, {.sortiePleine = cas.sortiePleine, .sortieVide = cas.sortieVide});
     ASSERT_TRUE(ecrire(p, "1\n5\n30\n1\n2\n3\n" + cas.remplir + "5\n77\n1\n1\n1\n9\n"));
     // Le programme attend d'écrire sur cette sortie : le noyau le montre dans son appel
     // système en cours.
@@ -252,7 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
     Sorties, SortieBloquee,
     testing::Values(CasBloquee{"Standard", 1, false, repeter("1\n", 300)},
                     // « Article non trouvé. », chaque fois sur la sortie d'erreur
-                    CasBloquee{"DErreur", 2, true, repeter("6\n99\n", 4000)}),
+                    CasBloquee{"DErreur", 2, true, repeter("6\n99\n", 4000)},
+                    // la sortie d'erreur seule bloquée : le statut dit encore la perte
+                    CasBloquee{"DErreurSeule", 2, false, repeter("6\n99\n", 4000), true}),
     [](const testing::TestParamInfo<CasBloquee>& info) { return std::string(info.param.nom); });
 
 } // namespace
