@@ -8,6 +8,8 @@
 #include <csignal>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,20 +267,68 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CasEnPlace>& info) { return std::string(info.param.nom); });
 
 // Une écriture en place plus longue que l'ancien contenu, sur un disque qui ne prend plus
-// rien (la taille des fichiers limitée à l'ancienne) : la sauvegarde échoue, et le fichier
-// reste l'ancien, à l'octet près.
+// rien (la taille des fichiers limitée à l'ancienne, ou à quelques octets de plus) : la
+// sauvegarde échoue, et le fichier reste l'ancien, à l'octet près.
 TEST_F(Comptes, UneEcritureEnPlaceQuiNeTrouvePasDePlaceLaisseLAncien)
 {
     const std::string ancien = numerotees(10, 11, "\t ", "\t  1.00\t 2.00\t 3.00\n");
-    poser("articles.txt", ancien, 0, 0, fs::perms(0666));
-    poser("client.txt", "", 0, 0, fs::perms(0666));
-    fs::permissions(donnee, fs::perms(0555));
-    Processus p =
-        lancer(dossier, {.limiteFichier = static_cast<long>(ancien.size()), .compte = ETRANGER});
-    ecrire(p, "1\n7\n10\n1000\n2000\n3000\n9\n"); // la première ligne s'allonge
-    EXPECT_EQ(finir(p), 1);
-    EXPECT_EQ(p.erreursRecues, ECHEC_ARTICLES);
-    EXPECT_EQ(lireFichier(donnee / "articles.txt"), ancien);
+    for (long enPlus : {0L, 5L}) {
+        fs::permissions(donnee, fs::perms(0755));
+        poser("articles.txt", ancien, 0, 0, fs::perms(0666));
+        poser("client.txt", "", 0, 0, fs::perms(0666));
+        fs::permissions(donnee, fs::perms(0555));
+        long limite = static_cast<long>(ancien.size()) + enPlus;
+        Processus p = lancer(dossier, {.limiteFichier = limite, .compte = ETRANGER});
+        ecrire(p, "1\n7\n10\n1000\n2000\n3000\n9\n"); // la première ligne s'allonge
+        EXPECT_EQ(finir(p), 1) << enPlus;
+        EXPECT_EQ(p.erreursRecues, ECHEC_ARTICLES) << enPlus;
+        EXPECT_EQ(lireFichier(donnee / "articles.txt"), ancien) << enPlus;
+    }
+}
+
+// Un dossier donnee/ créé par un vendeur dans le dossier de groupe du magasin, à sa première
+// sauvegarde, sert à tous : la vendeuse y enregistre à son tour.
+TEST_F(Comptes, UnDossierDonneeCreeParUnCollegueSertATous)
+{
+    fs::remove_all(donnee);
+    ASSERT_EQ(chown(dossier.c_str(), 0, GROUPE_MAGASIN), 0);
+    fs::permissions(dossier, fs::perms(02770));
+    Issue b = seance(VENDEUR_B, "1\n5\n10\n1\n1\n10\n8\n1\n9\n");
+    EXPECT_EQ(b.statut, 0) << b.erreurs;
+    ASSERT_TRUE(fs::is_directory(fs::symlink_status(donnee)));
+    struct stat e = etat(donnee);
+    EXPECT_EQ(e.st_gid, GROUPE_MAGASIN);
+    EXPECT_EQ(e.st_mode & 02070, 02070U);
+    Issue a = seance(VENDEUSE_A, KIOSQUE_1);
+    EXPECT_EQ(a.statut, 0) << a.erreurs;
+    EXPECT_EQ(a.erreurs, "");
+    EXPECT_EQ(lireFichier(donnee / "client.txt"), registre({{1, 1}}));
+    EXPECT_EQ(listerDossier(donnee),
+              (std::vector<std::string>{"articles.txt", "client.txt", "commandes.txt"}));
+}
+
+// Un compte qui ne peut pas écrire .magasin-verrou attend quand même le même verrou, jamais
+// un verrou à lui à côté : tenu par le test, sa sauvegarde attend, puis se fait une fois.
+TEST_F(Comptes, UnVerrouQuOnNePeutPasEcrireEstLeMeme)
+{
+    fs::permissions(donnee, fs::perms(0777));
+    poser("articles.txt", catalogue({{10, 1, 1, 10}}), 0, 0, fs::perms(0666));
+    poser("client.txt", registre({{1, 0}}), 0, 0, fs::perms(0666));
+    poser("commandes.txt", "", 0, 0, fs::perms(0666));
+    poser(FICHIER_VERROU, "", 0, 0, fs::perms(0644));
+    int verrou = open((donnee / FICHIER_VERROU).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(verrou, 0);
+    ASSERT_EQ(flock(verrou, LOCK_EX), 0);
+    Processus p = lancer(dossier, {.compte = ETRANGER});
+    ecrire(p, KIOSQUE_1);
+    fermerEntree(p);
+    EXPECT_FALSE(attendreFin(p, std::chrono::milliseconds(700))) << p.recu;
+    EXPECT_EQ(lireFichier(donnee / "client.txt"), registre({{1, 0}}));
+    close(verrou);
+    EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+    EXPECT_EQ(lireFichier(donnee / "client.txt"), registre({{1, 1}}));
+    EXPECT_EQ(listerDossier(donnee),
+              (std::vector<std::string>{"articles.txt", "client.txt", "commandes.txt"}));
 }
 
 // Un dossier sticky (1777), et le registre d'une autre, lisible et modifiable par tous : le
@@ -342,6 +392,28 @@ TEST_F(Liens, UnLienPlanteParUnAutreCompteNEstPasSuivi)
     EXPECT_EQ(listerDossier(donnee), (std::vector<std::string>{"articles.txt", "client.txt"}));
     EXPECT_EQ(listerDossier(prive), std::vector<std::string>{"secret"});
     EXPECT_TRUE(fs::is_symlink(donnee / "articles.txt"));
+}
+
+// Le dossier donnee lui-même, un lien qu'une vendeuse a posé dans le dossier de groupe du
+// magasin vers un dossier du responsable, n'est pas suivi : rien n'y est lu ni écrit.
+TEST_F(Liens, UnDossierDonneePlanteParUnAutreCompteNEstPasSuivi)
+{
+    fs::permissions(donnee, fs::perms(0755));
+    fs::remove_all(donnee);
+    ASSERT_EQ(chown(dossier.c_str(), 0, GROUPE_MAGASIN), 0);
+    fs::permissions(dossier, fs::perms(02770));
+    ecrireFichier(prive / "client.txt", registre({{1, 0}}));
+    ASSERT_EQ(chown((prive / "client.txt").c_str(), RESPONSABLE.uid, RESPONSABLE.gid), 0);
+    fs::create_directory_symlink(prive, donnee);
+    ASSERT_EQ(lchown(donnee.c_str(), VENDEUSE_A.uid, VENDEUSE_A.gid), 0);
+    Issue i = seance(RESPONSABLE, "1\n8\n5\n9\n");
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, "fopen: Permission denied\nfopen: Permission denied\n"
+                         "\n Problème ouverture ficher\nfopen: Permission denied\n");
+    EXPECT_EQ(lireFichier(prive / "client.txt"), registre({{1, 0}}));
+    EXPECT_EQ(listerDossier(prive), (std::vector<std::string>{"client.txt", "secret"}));
+    fs::remove(donnee);
+    fs::create_directory(donnee);
 }
 
 TEST_F(Liens, UnLienDuProprietaireDuDossierDeRootOuDeSoiEstSuivi)

@@ -490,6 +490,34 @@ TEST_F(Rencontre, LAttenteDuVerrouEstDite)
     EXPECT_EQ(contenu("articles.txt"), TROIS + catalogue({{40, 1, 2, 3}}));
 }
 
+// Plusieurs séances qui attendent le verrou au-delà du message le prennent encore l'une
+// après l'autre : trois caisses du même client, tenues par le test, puis lâchées ensemble ;
+// chaque crédit est au registre.
+TEST_F(Rencontre, PlusieursAttentesPrennentLeVerrouChacuneASonTour)
+{
+    poser("articles.txt", CATALOGUE);
+    poser("client.txt", registre({{1, 0}}));
+    int verrou =
+        open((dossier / "donnee" / FICHIER_VERROU).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(verrou, 0);
+    ASSERT_EQ(flock(verrou, LOCK_EX), 0);
+    std::vector<Processus> caisses;
+    for (int i = 0; i < 3; ++i) {
+        caisses.push_back(lancer(dossier));
+        ecrire(caisses.back(), kiosque(1).avant + "0\n");
+    }
+    for (Processus& p : caisses) {
+        EXPECT_TRUE(attendreErreurs(p, ATTENTE_VERROU)) << p.erreursRecues;
+    }
+    EXPECT_EQ(contenu("client.txt"), registre({{1, 0}}));
+    close(verrou);
+    for (Processus& p : caisses) {
+        EXPECT_EQ(finir(p), 0);
+        EXPECT_EQ(p.erreursRecues, ATTENTE_VERROU);
+    }
+    EXPECT_EQ(contenu("client.txt"), registre({{1, 9}}));
+}
+
 // Ce que la caisse ne peut pas enregistrer n'est jamais annoncé comme fait : un registre
 // devenu dossier, une cagnotte dont la fusion sortirait des flottants.
 TEST_F(Rencontre, LaCaisseNAnnonceQueCeQuiEstEnregistre)
