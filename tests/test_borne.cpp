@@ -7,8 +7,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -20,6 +24,22 @@ using namespace std::chrono_literals;
 const std::string EFFACER = "\033[H\033[2J\033[3J";
 const std::string OUVRIR = "0\n100\n100\n"; // pas de budget, 100 litres, 100 kg
 const std::string ACHAT = "2\n10\n1\n";     // un article à 10 : un crédit de 1
+const std::string HORS_SERVICE = "\nBorne hors service : adressez-vous au comptoir.\n";
+
+// Le temps CPU (utilisateur et système) que le programme a consommé jusqu'ici, en secondes.
+double tempsCpu(const Processus& p)
+{
+    std::string stat = lireFichier("/proc/" + std::to_string(p.pid) + "/stat");
+    std::istringstream champs(stat.substr(stat.rfind(')') + 2));
+    std::string champ;
+    long tics = 0;
+    for (int i = 3; i <= 15 && champs >> champ; ++i) {
+        if (i >= 14) {
+            tics += std::stol(champ);
+        }
+    }
+    return static_cast<double>(tics) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 class Borne : public testing::Test {
   protected:
@@ -192,10 +212,11 @@ TEST_F(Borne, TroisClientsSurUnTube)
     EXPECT_EQ(p.erreursRecues, "");
 }
 
-// Chaque séance charge les fichiers à son début : un client inscrit par le bureau pendant
-// la séance d'un autre est là pour la suivante. Une sauvegarde ratée dans une séance fait
-// finir l'exécution avec le statut 1.
-TEST_F(Borne, LaSeanceSuivanteVoitCeQueLeBureauAInscrit)
+// Chaque séance lit les fichiers une fois le numéro tapé : un client inscrit par le bureau
+// pendant la séance d'un autre est là pour la suivante. Un passage en caisse qui ne peut
+// pas s'enregistrer est dit au client en français, et la borne reste hors service jusqu'à
+// ce que le registre puisse de nouveau s'écrire ; l'exécution finit avec le statut 1.
+TEST_F(Borne, UneCaisseRateeEstDiteEtMetLaBorneHorsService)
 {
     Processus p = borne(false);
     ecrire(p, "1\n" + OUVRIR + ACHAT + "9\n");
@@ -205,13 +226,95 @@ TEST_F(Borne, LaSeanceSuivanteVoitCeQueLeBureauAInscrit)
     EXPECT_EQ(finir(bureau), 0);
     ecrire(p, "0\n7\n" + OUVRIR + ACHAT + "9\n");
     ASSERT_TRUE(attendre(p, QUESTION_CAISSE, 2)) << p.recu;
-    fs::remove(dossier / "donnee" / "client.txt");
-    fs::create_directory(dossier / "donnee" / "client.txt");
+    fs::path registre = dossier / "donnee" / "client.txt";
+    std::string avant = lireFichier(registre);
+    fs::remove(registre);
+    fs::create_directory(registre);
     ecrire(p, "0\n");
+    ASSERT_TRUE(attendre(p, QUESTION_CAISSE +
+                                "Votre cagnotte n'a pas pu être mise à jour (crédits et "
+                                "déduction) : adressez-vous au comptoir.\n" +
+                                commandeEnregistree(2) + AU_REVOIR + HORS_SERVICE))
+        << p.recu;
+    EXPECT_TRUE(attendreErreurs(p, "hors service")) << p.erreursRecues;
+    fs::remove(registre);
+    ecrireFichier(registre, avant);
+    ASSERT_TRUE(attendre(p, HORS_SERVICE + NUMERO)) << p.recu;
+    fermerEntree(p);
     EXPECT_EQ(finir(p), 1);
-    // La sauvegarde ratée, puis le chargement de la séance suivante.
-    EXPECT_EQ(p.erreursRecues, "fopen: Is a directory\nfopen: Is a directory\n");
+    EXPECT_EQ(p.erreursRecues, "fopen: Is a directory\n"
+                               "magasin : borne hors service : donnee/client.txt : Is a "
+                               "directory\n"
+                               "magasin : borne de nouveau en service.\n");
     EXPECT_EQ(p.recu.find("Client non trouvé"), std::string::npos) << p.recu;
+}
+
+// Des fichiers qui ne se lisent plus (un dossier à la place du catalogue) : au numéro, la
+// borne n'ouvre pas de séance, se dit hors service, ne tourne pas à vide pendant la panne,
+// et sert de nouveau dès que le catalogue revient.
+TEST_F(Borne, UnCatalogueIllisibleMetLaBorneHorsService)
+{
+    fs::path catalogue = dossier / "donnee" / "articles.txt";
+    std::string avant = lireFichier(catalogue);
+    fs::remove(catalogue);
+    fs::create_directory(catalogue);
+    Processus p = borne(true);
+    ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
+    ecrire(p, "1\n");
+    // Sur le terminal de la borne, la sortie d'erreur suit l'avis au client.
+    ASSERT_TRUE(attendre(p, EFFACER + HORS_SERVICE +
+                                "magasin : borne hors service : donnee/articles.txt : Is a "
+                                "directory\n"))
+        << p.recu;
+    EXPECT_EQ(p.recu.find(QUESTION_BUDGET), std::string::npos) << p.recu;
+    double cpu = tempsCpu(p);
+    std::this_thread::sleep_for(10s);
+    EXPECT_LT(tempsCpu(p) - cpu, 0.2);
+    fs::remove(catalogue);
+    ecrireFichier(catalogue, avant);
+    ASSERT_TRUE(attendre(p, "magasin : borne de nouveau en service.\n" + EFFACER + NUMERO))
+        << p.recu;
+    ecrire(p, "1\n" + OUVRIR);
+    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0);
+}
+
+// Un client inscrit et un prix changé pendant que la borne attend à sa question : le client
+// est accepté, et le nouveau prix est celui qui est compté.
+TEST_F(Borne, LaBorneServLeMagasinTelQuIlEstAuNumero)
+{
+    Processus p = borne(true);
+    ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
+    ecrireFichier(dossier / "donnee" / "articles.txt", catalogue({{10, 1, 1, 12.5}}));
+    ecrireFichier(dossier / "donnee" / "client.txt", ::registre({{1, 0}, {2, 0}, {3, 0}}));
+    ecrire(p, "3\n" + OUVRIR + ACHAT + "9\n0\n");
+    ASSERT_TRUE(attendre(p, AU_REVOIR)) << p.recu;
+    EXPECT_NE(p.recu.find("Prix total à payer: 12.50 euros\n"), std::string::npos) << p.recu;
+    EXPECT_EQ(registre(), ::registre({{1, 0}, {2, 0}, {3, 1.25}}));
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0);
+}
+
+// Sur un terminal, Ctrl-S n'arrête pas la borne (le contrôle de flux est coupé) ; puis plus
+// rien : la séance se ferme à sa limite, son crédit est enregistré, et le client suivant ne
+// trouve pas la séance du précédent. Le terminal retrouve ses réglages à la fin.
+TEST_F(Borne, CtrlSNeFigePasLaBorne)
+{
+    Processus p = borne(true, {"--inactivite=2"});
+    ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
+    ecrire(p, "1\n" + OUVRIR + ACHAT);
+    ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
+    ecrire(p, "\x13");
+    ASSERT_TRUE(attendre(p, "\nSéance fermée : aucune saisie depuis 2 secondes.\n" +
+                                QUESTION_CAISSE + AU_REVOIR))
+        << p.recu;
+    EXPECT_EQ(registre(), ::registre({{1, 1}, {2, 0}}));
+    ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
+    ecrire(p, "2\n" + OUVRIR);
+    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0);
 }
 
 // SIGTERM pendant la pause entre deux clients finit la borne aussitôt, sans attendre la fin
@@ -284,6 +387,38 @@ TEST_F(Borne, UnSigTermNEstPasUneInactivite)
     EXPECT_TRUE(p.recu.ends_with(MENU + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
     EXPECT_EQ(p.recu.find("Séance fermée"), std::string::npos) << p.recu;
     EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
+}
+
+// Une sortie qui ne prend plus rien (Arrêt défil d'une console, ici le terminal arrêté)
+// ne garde pas une séance ouverte au-delà de sa limite : elle finit, enregistrée, sans
+// attendre que le terminal reprenne ; puis la borne sert de nouveau quand il reprend.
+TEST_F(Borne, UneSortieArreteeNeRetientPasLaSeance)
+{
+    Processus p = borne(true, {"--inactivite=2"});
+    ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
+    ecrire(p, "1\n" + OUVRIR + ACHAT);
+    ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
+    int terminal = open(ptsname(p.entree), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+    std::string recaps;
+    for (int i = 0; i < 100; ++i) {
+        recaps += "1\n"; // de quoi remplir la sortie arrêtée
+    }
+    ecrire(p, recaps);
+    auto limite = std::chrono::steady_clock::now() + 8s;
+    while (registre() != ::registre({{1, 1}, {2, 0}}) &&
+           std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(registre(), ::registre({{1, 1}, {2, 0}}));
+    tcflow(terminal, TCOON);
+    close(terminal);
+    ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
+    ecrire(p, "2\n" + OUVRIR);
+    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0);
 }
 
 // Sans dossier donnee/, la borne le dit une fois pour toute l'exécution, pas à chaque séance.

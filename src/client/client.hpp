@@ -36,9 +36,15 @@ enum class RegleCagnotte { Ajout, Paiement };
 // Ce que l'appelant d'une séance client y règle ; le programme ordinaire n'y règle rien.
 struct ReglesSeance {
     void (*seanceOuverte)() = nullptr; // appelée dès que le numéro du client est accepté
-    bool annoncerCommande = false;     // dire au client le numéro de sa commande (borne)
+    // Une borne : les fichiers sont lus une fois le numéro tapé, et une séance qui ne peut
+    // pas les lire n'ouvre pas (SEANCE_HORS_SERVICE) ; le client apprend le numéro de sa
+    // commande, ou ce qui n'a pas pu être enregistré.
+    bool borne = false;
     RegleCagnotte cagnotte = RegleCagnotte::Ajout;
 };
+
+// Ce que rend une séance de borne qui n'a pas pu lire ses fichiers (errno dit pourquoi).
+constexpr int SEANCE_HORS_SERVICE = -2;
 
 // La séance client entière ; global_client() est la séance sans réglage. Rendent le statut
 // de fin de l'exécution.
@@ -52,6 +58,11 @@ void affiche_client();
 // est l'identification du client, puis la lecture des limites de son passage.
 int identifier_client(std::span<const int> numClients, std::span<const int> etats, int nbClients,
                       int& numClient);
+// Les deux temps de l'identification : la question du numéro (LECTURE_OK ou FIN_ENTREE), puis
+// sa recherche dans le registre.
+int lire_numero_client(int& numClient);
+int verifier_client(std::span<const int> numClients, std::span<const int> etats, int nbClients,
+                    int numClient);
 int lire_limites_session(float& budget, float& volumeDisponible, float& chargeMax);
 int configurer_session_client(std::span<const int> numClients, std::span<const int> etats,
                               int nbClients, float& budget, float& volumeDisponible,

@@ -106,15 +106,24 @@ void composer_commande(const Caisse& caisse, int issue, const CompteRendu& compt
     }
 }
 
-// Ce que le client apprend de sa commande, à la borne seulement.
-void annoncer_commande(const ReglesSeance& regles, int numero)
+// Ce que le client d'une borne apprend de son passage en caisse : ce qui n'a pas pu être
+// enregistré, puis le numéro de sa commande.
+void annoncer_passage(const ReglesSeance& regles, bool registre, bool commander, int numero)
 {
-    if (!regles.annoncerCommande) {
+    if (!regles.borne) {
         return;
     }
-    if (numero == ECHEC_FICHIER) {
+    bool commandeRatee = commander && numero == ECHEC_FICHIER;
+    if (!registre && commandeRatee) {
+        std::printf("Ni votre cagnotte ni votre commande n'ont pu être enregistrées : "
+                    "adressez-vous au comptoir.\n");
+    } else if (!registre) {
+        std::printf("Votre cagnotte n'a pas pu être mise à jour (crédits et déduction) : "
+                    "adressez-vous au comptoir.\n");
+    } else if (commandeRatee) {
         std::printf("Votre commande n'a pas pu être enregistrée : adressez-vous au comptoir.\n");
-    } else {
+    }
+    if (commander && numero != ECHEC_FICHIER) {
         std::printf("Commande n° %d enregistrée.\n", numero);
     }
 }
@@ -172,9 +181,7 @@ int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
         afficherErreur("Commande non enregistrée dans %s : %s\n", CHEMIN_COMMANDES,
                        std::strerror(erreurCommande));
     }
-    if (commander) {
-        annoncer_commande(regles, numero);
-    }
+    annoncer_passage(regles, issue == 0, commander, numero);
     std::printf("Au revoir !\n");
     return issue == 0 && numero != ECHEC_FICHIER ? STATUT_REUSSI : STATUT_ECHEC;
 }
@@ -251,6 +258,18 @@ int deduire_cagnotte(int numClient, std::span<const int> numClients, std::span<f
     return DEDUCTION_FAITE;
 }
 
+namespace {
+
+void charger_tables(TableArticles& articles, TableClients& clients)
+{
+    articles.nb = std::max(0, chargementArticles(articles.ref, articles.poids, articles.volume,
+                                                 articles.prix, CAPACITE_TABLE));
+    clients.nb = std::max(
+        0, charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE_TABLE));
+}
+
+} // namespace
+
 int global_client()
 {
     return seance_client(ReglesSeance{});
@@ -265,11 +284,22 @@ int seance_client(const ReglesSeance& regles)
     Panier panier;
     panier.nb = 0;
     session.budget = BUDGET_AUCUN;
-    articles.nb = std::max(0, chargementArticles(articles.ref, articles.poids, articles.volume,
-                                                 articles.prix, CAPACITE_TABLE));
-    clients.nb = std::max(
-        0, charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE_TABLE));
-    if (identifier_client(clients.numClient, clients.etat, clients.nb, session.numClient) !=
+    if (!regles.borne) {
+        charger_tables(articles, clients);
+    }
+    if (lire_numero_client(session.numClient) == FIN_ENTREE) {
+        return STATUT_REUSSI;
+    }
+    if (regles.borne) { // rien de ce que la séance montre n'est plus ancien que le numéro
+        const char* chemin = nullptr;
+        int erreur = erreurDeLecture(chemin);
+        if (erreur != 0) {
+            errno = erreur;
+            return SEANCE_HORS_SERVICE;
+        }
+        charger_tables(articles, clients);
+    }
+    if (verifier_client(clients.numClient, clients.etat, clients.nb, session.numClient) !=
         SESSION_ACCEPTEE) {
         return STATUT_REUSSI;
     }

@@ -26,15 +26,25 @@ int lireBudget(float& budget)
 
 } // namespace
 
+int lire_numero_client(int& numClient)
+{
+    std::printf("Veuillez saisir votre numéro de client : ");
+    return lireEntierValide(numClient, entierQuelconque,
+                            "ERREUR : Veuillez entrer un numéro de client valide : ", Variante::A);
+}
+
 int identifier_client(std::span<const int> numClients, std::span<const int> etats, int nbClients,
                       int& numClient)
 {
-    std::printf("Veuillez saisir votre numéro de client : ");
-    if (lireEntierValide(numClient, entierQuelconque,
-                         "ERREUR : Veuillez entrer un numéro de client valide : ", Variante::A) ==
-        FIN_ENTREE) {
+    if (lire_numero_client(numClient) == FIN_ENTREE) {
         return FIN_ENTREE;
     }
+    return verifier_client(numClients, etats, nbClients, numClient);
+}
+
+int verifier_client(std::span<const int> numClients, std::span<const int> etats, int nbClients,
+                    int numClient)
+{
     int ligne = trouver_index_client(numClient, numClients, nbClients);
     if (ligne == INTROUVABLE) {
         std::printf("Client non trouvé. Impossible d'utiliser l'application.\n");

@@ -12,6 +12,7 @@
 // le nouveau contenu va en une écriture au début, complété de sauts de ligne jusqu'à
 // l'ancienne longueur, est mis sur disque, puis le fichier est tronqué à sa longueur et remis
 // sur disque ; à chaque instant il se lit comme l'ancien contenu ou comme le nouveau.
+#include "store/commandes.hpp"
 #include "store/fichier.hpp"
 
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -356,4 +358,48 @@ Ecriture::~Ecriture()
         std::remove(temporaire.data());
     }
     errno = erreur;
+}
+
+namespace {
+
+// 0 si le fichier de données chemin, s'il existe, s'ouvre en écriture (sans rien y écrire),
+// et si son dossier a encore de la place ; sinon errno.
+int erreurDEcritureDe(const char* chemin)
+{
+    Chemin cible{};
+    if (!trouverCible(chemin, cible)) {
+        return errno != 0 ? errno : EIO;
+    }
+    int fd = open(cible.data(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT) {
+        return errno;
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    Chemin dossier{};
+    const char* nom = nullptr;
+    separer(cible.data(), dossier, nom);
+    struct statvfs place {};
+    if (statvfs(dossier.data(), &place) == 0 && place.f_bavail == 0) {
+        return ENOSPC;
+    }
+    if (fd < 0 && access(dossier.data(), W_OK) != 0) {
+        return errno; // un fichier à créer dans un dossier où l'on ne peut pas écrire
+    }
+    return 0;
+}
+
+} // namespace
+
+int erreurDEcriture(const char*& chemin)
+{
+    for (const char* c : {CHEMIN_CLIENTS, CHEMIN_COMMANDES}) {
+        int erreur = erreurDEcritureDe(c);
+        if (erreur != 0) {
+            chemin = c;
+            return erreur;
+        }
+    }
+    return 0;
 }

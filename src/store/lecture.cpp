@@ -1,5 +1,6 @@
 // La lecture des fichiers de données : ouverture sans jamais bloquer, empreintes, fin de
 // lecture.
+#include "store/commandes.hpp"
 #include "store/fichier.hpp"
 
 #include <cerrno>
@@ -90,4 +91,16 @@ bool conclureLecture(std::FILE* fichier, const char* chemin, int nbLus, bool ill
                        chemin, nbLus + 1);
     }
     return illisible || plein;
+}
+
+int erreurDeLecture(const char*& chemin)
+{
+    for (const char* c : {CHEMIN_ARTICLES, CHEMIN_CLIENTS}) {
+        Lecture lecture(ouvrirDonnees(c));
+        if (lecture.fichier == nullptr && errno != ENOENT) {
+            chemin = c;
+            return errno != 0 ? errno : EIO;
+        }
+    }
+    return 0;
 }

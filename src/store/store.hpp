@@ -261,3 +261,12 @@ int trouver_index_client(int valeur, std::span<const int> colonne, int nb);
 
 // Vrai s'il n'y a rien du nom de donnee dans le dossier courant.
 bool dossierDonneesAbsent();
+
+// Sans rien afficher : 0 si le catalogue et le registre se lisent (ou n'existent pas encore,
+// dans un magasin neuf), sinon la raison (errno) pour le premier qui ne se lit pas, dont le
+// chemin va dans chemin.
+int erreurDeLecture(const char*& chemin);
+// Sans rien écrire : 0 si une sauvegarde du registre et du journal des commandes a de quoi
+// réussir (fichiers ouvrables en écriture, dossier où écrire, place sur le disque), sinon la
+// raison (errno), le chemin en cause dans chemin.
+int erreurDEcriture(const char*& chemin);
