@@ -7,12 +7,16 @@
 //
 // MAGASIN_ARRET=N : le processus s'arrête (SIGSTOP) juste avant son N-ième appel à pwrite,
 // fsync ou ftruncate, pour que le test regarde les fichiers, lance une autre exécution ou
-// le tue à cet endroit. Avec MAGASIN_ARRET_ECRITURES=1, les write sur un fichier ordinaire
-// comptent aussi (l'ajout d'une commande au journal en est un).
+// le tue à cet endroit.
+//
+// MAGASIN_HASARD_FIXE=1 : le premier appel à getrandom ne rend que des zéros, pour qu'un
+// test occupe d'avance le nom que le programme tirera d'abord. Avec MAGASIN_ARRET_ECRITURES=1, les
+// write sur un fichier ordinaire comptent aussi (l'ajout d'une commande au journal en est un).
 #include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -99,6 +103,18 @@ extern "C" ssize_t write(int fd, const void* tampon, size_t taille)
         peutEtreArreter();
     }
     return vrai(fd, tampon, taille);
+}
+
+extern "C" ssize_t getrandom(void* tampon, size_t taille, unsigned int options)
+{
+    static auto vrai = suivant<ssize_t (*)(void*, size_t, unsigned int)>("getrandom");
+    static bool premier = true;
+    if (premier && std::getenv("MAGASIN_HASARD_FIXE") != nullptr) {
+        premier = false;
+        std::memset(tampon, 0, taille);
+        return static_cast<ssize_t>(taille);
+    }
+    return vrai(tampon, taille, options);
 }
 
 extern "C" int fsync(int fd)

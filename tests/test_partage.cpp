@@ -518,6 +518,24 @@ TEST_F(Rencontre, PlusieursAttentesPrennentLeVerrouChacuneASonTour)
     EXPECT_EQ(contenu("client.txt"), registre({{1, 9}}));
 }
 
+// Le nom d'un temporaire est tiré au hasard, et tiré de nouveau s'il est pris : un lien
+// planté au nom que la sauvegarde tire d'abord n'est ni suivi ni effacé, et la sauvegarde se
+// fait quand même.
+TEST_F(Rencontre, UnNomDeTemporaireOccupeEstTireDeNouveau)
+{
+    poser("articles.txt", CATALOGUE);
+    poser("client.txt", registre({{1, 0}}));
+    ecrireFichier(dossier / "victime", "intacte");
+    const fs::path piege = dossier / "donnee" / "client.txt.0000000000000000.tmp";
+    fs::create_symlink(dossier / "victime", piege);
+    Processus p = lancer(dossier, {.environnement = avecCale({{"MAGASIN_HASARD_FIXE", "1"}})});
+    ecrire(p, kiosque(1).avant + "0\n");
+    EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+    EXPECT_EQ(contenu("client.txt"), registre({{1, 3}}));
+    EXPECT_EQ(lireFichier(dossier / "victime"), "intacte");
+    EXPECT_TRUE(fs::is_symlink(piege));
+}
+
 // Ce que la caisse ne peut pas enregistrer n'est jamais annoncé comme fait : un registre
 // devenu dossier, une cagnotte dont la fusion sortirait des flottants.
 TEST_F(Rencontre, LaCaisseNAnnonceQueCeQuiEstEnregistre)

@@ -334,8 +334,10 @@ TEST_F(Stockage, UnFichierQuiNeSOuvrePasNEstJamaisEcrase)
 TEST_F(Stockage, LesTemporairesLaissesSontEffacesSansFuir)
 {
     ecrire(CHEMIN_CLIENTS, registre({{1, 1.00}}));
-    for (const char* nom : {"client.txt.4242.0.tmp", "client.txt.bak.77.3.tmp", "client.txt.tmp",
-                            "client.txt.4242.x.tmp", "autre.txt.1.0.tmp"}) {
+    for (const char* nom :
+         {"client.txt.4242.0.tmp", "client.txt.bak.77.3.tmp", "client.txt.tmp",
+          "client.txt.4242.x.tmp", "autre.txt.1.0.tmp", "client.txt.0123456789abcdef.tmp",
+          "client.txt.bak.fedcba9876543210.tmp", "client.txt.0123456789abcdeg.tmp"}) {
         ecrire((std::string("donnee/") + nom).c_str(), registre({{9, 9.00, 9}}));
     }
     c.numClient[0] = 2;
@@ -343,7 +345,8 @@ TEST_F(Stockage, LesTemporairesLaissesSontEffacesSansFuir)
     ASSERT_EQ(sauverClients(), 0);
     EXPECT_EQ(lire(CHEMIN_CLIENTS), registre({{1, 1.00}, {2, 0.00}}));
     EXPECT_EQ(contenuDonnee(),
-              (std::vector<std::string>{"autre.txt.1.0.tmp", "client.txt", "client.txt.4242.x.tmp",
+              (std::vector<std::string>{"autre.txt.1.0.tmp", "client.txt",
+                                        "client.txt.0123456789abcdeg.tmp", "client.txt.4242.x.tmp",
                                         "client.txt.tmp"}));
 }
 

@@ -1,9 +1,11 @@
 // L'écriture sûre d'un fichier qui en remplace un autre. Le nouveau contenu va dans un
-// temporaire « <fichier>.<pid>.<n>.tmp » créé en exclusivité à côté de lui, sans suivre de
-// lien ; le temporaire prend les droits, le propriétaire (ou au moins le groupe) de l'ancien
-// fichier, est mis sur disque, puis renommé à sa place, et le dossier est mis sur disque à
-// son tour. Les temporaires laissés par une exécution tuée sont effacés, sous le verrou, par
-// la sauvegarde suivante du même fichier.
+// temporaire « <fichier>.<16 chiffres hexadécimaux tirés au hasard>.tmp » créé en
+// exclusivité à côté de lui, sans suivre de lien (un nom pris est tiré de nouveau : personne
+// ne peut occuper d'avance les noms d'une borne qui garde son pid des jours durant) ; le temporaire
+// prend les droits, le propriétaire (ou au moins le groupe) de l'ancien fichier, est mis sur
+// disque, puis renommé à sa place, et le dossier est mis sur disque à son tour. Les temporaires
+// laissés par une exécution tuée sont effacés, sous le verrou, par la sauvegarde suivante du même
+// fichier.
 //
 // Un fichier que le renommage ne peut pas remplacer (dossier qui ne prend pas de nouveau
 // fichier, fichier d'un autre dans un dossier sticky) est réécrit en place, sans jamais être
@@ -20,6 +22,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -44,7 +47,22 @@ bool estChiffres(const char*& c)
     return c != debut;
 }
 
-// Vrai pour un temporaire du programme : « base.<pid>.<n>.tmp » ou « base.bak.<pid>.<n>.tmp ».
+// Vrai si c commence par exactement 16 chiffres hexadécimaux minuscules, passés.
+bool estHasard(const char*& c)
+{
+    int n = 0;
+    while (n < 16 && ((c[n] >= '0' && c[n] <= '9') || (c[n] >= 'a' && c[n] <= 'f'))) {
+        ++n;
+    }
+    if (n != 16) {
+        return false;
+    }
+    c += n;
+    return true;
+}
+
+// Vrai pour un temporaire du programme : « base.<hasard>.tmp », ou « base.<pid>.<n>.tmp »
+// des versions d'avant, et les mêmes du .bak, « base.bak.… ».
 bool estTemporaireDe(const char* nom, const char* base)
 {
     std::size_t longueur = std::strlen(base);
@@ -55,7 +73,32 @@ bool estTemporaireDe(const char* nom, const char* base)
     if (std::strncmp(c, "bak.", 4) == 0) {
         c += 4;
     }
+    const char* hasard = c;
+    if (estHasard(hasard) && std::strcmp(hasard, ".tmp") == 0) {
+        return true;
+    }
     return estChiffres(c) && *c++ == '.' && estChiffres(c) && std::strcmp(c, ".tmp") == 0;
+}
+
+// Seize chiffres hexadécimaux tirés au hasard (getrandom). Faux, errno posé.
+bool tirerNom(std::array<char, 17>& nom)
+{
+    std::array<unsigned char, 8> octets{};
+    std::size_t lus = 0;
+    while (lus < octets.size()) {
+        ssize_t n = getrandom(octets.data() + lus, octets.size() - lus, 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        lus += static_cast<std::size_t>(n);
+    }
+    for (std::size_t i = 0; i < octets.size(); ++i) {
+        std::snprintf(nom.data() + 2 * i, 3, "%02x", octets[i]);
+    }
+    return true;
 }
 
 void synchroniserDossier(const char* chemin)
@@ -102,9 +145,9 @@ int creerTemporaire(Ecriture& ecriture, const struct stat* modele)
 {
     mode_t droits = modele != nullptr ? (modele->st_mode & 0777) : DROITS_NOUVEAU;
     for (int n = 0; n < ESSAIS_TEMPORAIRE; ++n) {
-        std::array<char, 32> suffixe{};
-        std::snprintf(suffixe.data(), suffixe.size(), "%ld.%d", static_cast<long>(getpid()), n);
-        if (!composer(ecriture.temporaire, "%s.%s.tmp", ecriture.cible.data(), suffixe.data())) {
+        std::array<char, 17> hasard{};
+        if (!tirerNom(hasard) ||
+            !composer(ecriture.temporaire, "%s.%s.tmp", ecriture.cible.data(), hasard.data())) {
             break;
         }
         int fd = open(ecriture.temporaire.data(),
