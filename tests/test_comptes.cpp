@@ -331,6 +331,30 @@ TEST_F(Comptes, UnVerrouQuOnNePeutPasEcrireEstLeMeme)
               (std::vector<std::string>{"articles.txt", "client.txt", "commandes.txt"}));
 }
 
+// Un fichier de verrou que ce compte ne peut même pas lire : jamais un autre verrou à côté
+// de celui des autres (sa sauvegarde croiserait la leur) ; la sauvegarde échoue, le dit en
+// nommant le verrou, et le registre reste tel quel.
+TEST_F(Comptes, UnVerrouQuiNeSOuvrePasFaitEchouerSansPartager)
+{
+    fs::permissions(donnee, fs::perms(0777));
+    poser("articles.txt", catalogue({{10, 1, 1, 10}}), 0, 0, fs::perms(0666));
+    poser("client.txt", registre({{1, 0}}), 0, 0, fs::perms(0666));
+    poser("commandes.txt", "", 0, 0, fs::perms(0666));
+    poser(FICHIER_VERROU, "", 0, 0, fs::perms(0600));
+    int verrou = open((donnee / FICHIER_VERROU).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(verrou, 0);
+    ASSERT_EQ(flock(verrou, LOCK_EX), 0);
+    Issue i = seance(ETRANGER, KIOSQUE_1);
+    close(verrou);
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, "Verrou des sauvegardes (.magasin-verrou) inaccessible à côté de "
+                         "donnee/client.txt : Permission denied\n"
+                         "fopen: Permission denied\n" +
+                             commandeNonEnregistree("Permission denied"));
+    EXPECT_EQ(lireFichier(donnee / "client.txt"), registre({{1, 0}}));
+    EXPECT_EQ(lireFichier(donnee / "commandes.txt"), "");
+}
+
 // Un dossier sticky (1777), et le registre d'une autre, lisible et modifiable par tous : le
 // renommage le refuserait, la sauvegarde l'écrit en place, qui garde son propriétaire.
 TEST_F(Comptes, DossierStickyFichierDUneAutre)

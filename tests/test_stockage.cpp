@@ -418,6 +418,7 @@ struct CasDroits {
     mode_t droitsIci; // du dossier où donnee/ est créé
     mode_t dossier;
     mode_t fichier;
+    mode_t verrou; // seuls ceux qui peuvent écrire dans le dossier peuvent l'ouvrir
 };
 
 void PrintTo(const CasDroits& cas, std::ostream* os)
@@ -440,18 +441,19 @@ TEST_P(DroitsNouveaux, DossierFichierEtVerrou)
     struct stat etat {};
     ASSERT_EQ(stat("donnee", &etat), 0);
     EXPECT_EQ(etat.st_mode & 07777, cas.dossier) << std::oct << (etat.st_mode & 07777);
-    for (const char* nom : {CHEMIN_CLIENTS, "donnee/.magasin-verrou"}) {
-        ASSERT_EQ(stat(nom, &etat), 0) << nom;
-        EXPECT_EQ(etat.st_mode & 07777, cas.fichier) << nom << " " << std::oct << etat.st_mode;
-    }
+    ASSERT_EQ(stat(CHEMIN_CLIENTS, &etat), 0);
+    EXPECT_EQ(etat.st_mode & 07777, cas.fichier) << std::oct << etat.st_mode;
+    ASSERT_EQ(stat("donnee/.magasin-verrou", &etat), 0);
+    EXPECT_EQ(etat.st_mode & 07777, cas.verrou) << std::oct << etat.st_mode;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Masques, DroitsNouveaux,
-    testing::Values(CasDroits{"Masque002", 002, 0755, 0775, 0664},
-                    CasDroits{"Masque022", 022, 0755, 0755, 0644},
-                    CasDroits{"SetgidMasque077", 077, 02770, 02770, 0660},
-                    CasDroits{"SetgidSansEcritureDuGroupe", 077, 02750, 02700, 0600}),
+    testing::Values(CasDroits{"Masque002", 002, 0755, 0775, 0664, 0660},
+                    CasDroits{"Masque022", 022, 0755, 0755, 0644, 0600},
+                    CasDroits{"SetgidMasque077", 077, 02770, 02770, 0660, 0660},
+                    CasDroits{"SetgidSansEcritureDuGroupe", 077, 02750, 02700, 0600, 0600},
+                    CasDroits{"OuvertATous", 0, 0777, 0777, 0666, 0666}),
     [](const testing::TestParamInfo<CasDroits>& info) { return std::string(info.param.nom); });
 
 // Seuls EACCES et EPERM font écrire en place : un nom trop long pour son temporaire fait

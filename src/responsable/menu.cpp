@@ -109,6 +109,7 @@ bool conclure(const Differe& differe, int issue, const CompteRendu& compteRendu)
     CompteRendu tout = differe.compteRendu;
     cumulerCompteRendu(tout, compteRendu);
     tout.erreur = compteRendu.erreur;
+    tout.erreurVerrou = compteRendu.erreurVerrou;
     rapporterFusion(tout);
     rapporterEcriture(tout);
     return issue == 0 && !differe.incomplet;

@@ -63,6 +63,11 @@ void rapporterEcriture(const CompteRendu& compteRendu)
     if (compteRendu.erreur == 0) {
         return;
     }
+    if (compteRendu.erreurVerrou != 0) {
+        afficherErreur("Verrou des sauvegardes (.magasin-verrou) inaccessible à côté de %s : "
+                       "%s\n",
+                       compteRendu.chemin, std::strerror(compteRendu.erreurVerrou));
+    }
     if (std::strcmp(compteRendu.chemin, CHEMIN_ARTICLES) == 0) {
         afficherErreur("\n Problème ouverture ficher\n");
     } else {

@@ -50,6 +50,7 @@ int enregistrer(Fusion& fusion, CompteRendu& compteRendu, typename Format::Table
 {
     Sauvegarde sauvegarde;
     if (!commencerSauvegarde(sauvegarde, Format::chemin, tenu)) {
+        compteRendu.erreurVerrou = sauvegarde.verrou.erreurFichier;
         return ECHEC_FICHIER;
     }
     typename Format::Table table;

@@ -184,6 +184,7 @@ struct CompteRendu {
     int deduction = PAS_DE_DEDUCTION; // le code rendu par la déduction, si elle a eu lieu
     float credit = 0.0F;              // ce que le crédit de la caisse a ajouté à la cagnotte
     bool conserve = false;            // l'ancien contenu a été gardé en .bak
+    int erreurVerrou = 0;             // errno : le fichier de verrou est là, sans s'ouvrir
     int erreur = 0;                   // errno de l'échec, 0 si le fichier est écrit
 };
 
@@ -205,6 +206,7 @@ struct Verrou {
     int fd = -1;
     unsigned long long appareil = 0; // le dossier verrouillé
     unsigned long long inode = 0;
+    int erreurFichier = 0; // errno : le fichier de verrou est là, mais ne s'ouvre pas
     Verrou() = default;
     Verrou(const Verrou&) = delete;
     Verrou& operator=(const Verrou&) = delete;

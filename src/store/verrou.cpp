@@ -65,20 +65,41 @@ bool prendreVerrou(int fd)
     return true;
 }
 
-// Ouvre le fichier de verrou d'un dossier, créé s'il manque ; -1 s'il ne peut ni s'ouvrir
-// ni se créer, ou s'il n'est pas un fichier ordinaire. Un fichier que ce compte ne peut pas
-// écrire se verrouille quand même, en lecture : tous prennent ainsi le même verrou.
-int ouvrirFichierVerrou(const char* dossier)
+// Donne au fichier de verrou fd, tout juste créé, le groupe de son dossier et les droits de
+// ceux qui peuvent écrire dans ce dossier, et d'eux seuls : qui ne peut pas enregistrer ne
+// peut pas non plus tenir le verrou, et arrêter ainsi les sauvegardes du magasin.
+void donnerDroitsDuVerrou(int fd, const char* nom)
 {
+    struct stat dossier {};
+    if (!etatDuDossier(nom, dossier)) {
+        return;
+    }
+    if (fchown(fd, static_cast<uid_t>(-1), dossier.st_gid) != 0) {
+        // le groupe reste celui du compte : le verrou est alors moins partagé
+    }
+    mode_t droits = S_IRUSR | S_IWUSR;
+    droits |= (dossier.st_mode & S_IWGRP) != 0 ? (S_IRGRP | S_IWGRP) : 0;
+    droits |= (dossier.st_mode & S_IWOTH) != 0 ? (S_IROTH | S_IWOTH) : 0;
+    fchmod(fd, droits);
+}
+
+// Ouvre le fichier de verrou d'un dossier, créé s'il manque ; -1, errno posé, s'il ne peut
+// ni s'ouvrir ni se créer, et existant vrai s'il est là (ou n'est pas un fichier ordinaire)
+// sans que ce compte puisse l'ouvrir. Un fichier que ce compte ne peut pas écrire se
+// verrouille quand même, en lecture : tous prennent ainsi le même verrou.
+int ouvrirFichierVerrou(const char* dossier, bool& existant)
+{
+    existant = false;
     Chemin nom{};
     if (!composer(nom, "%s/%s", dossier, NOM_VERROU)) {
         return -1;
     }
     constexpr int options = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = open(nom.data(), O_RDWR | O_CREAT | O_EXCL | options, DROITS_NOUVEAU);
+    int fd = open(nom.data(), O_RDWR | O_CREAT | O_EXCL | options, 0600);
     if (fd >= 0) {
-        donnerDroitsNouveaux(fd, nom.data());
+        donnerDroitsDuVerrou(fd, nom.data());
     } else if (errno == EEXIST) {
+        existant = true;
         fd = open(nom.data(), O_RDWR | options);
         if (fd < 0 && errno == EACCES) {
             fd = open(nom.data(), O_RDONLY | options);
@@ -88,6 +109,8 @@ int ouvrirFichierVerrou(const char* dossier)
     if (fd >= 0 && (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode))) {
         close(fd);
         fd = -1;
+        existant = true;
+        errno = EINVAL;
     }
     return fd;
 }
@@ -114,7 +137,13 @@ bool verrouiller(Verrou& verrou, const char* cible)
     if (!identifierDossier(cible, verrou.appareil, verrou.inode)) {
         return false;
     }
-    verrou.fd = ouvrirFichierVerrou(dossier.data());
+    bool existant = false;
+    verrou.fd = ouvrirFichierVerrou(dossier.data(), existant);
+    if (verrou.fd < 0 && existant) {
+        // Jamais un autre verrou que celui des autres : la sauvegarde échoue, et le dit.
+        verrou.erreurFichier = errno != 0 ? errno : EACCES;
+        return false;
+    }
     if (verrou.fd < 0) { // un dossier qui ne prend pas de nouveau fichier : son propre verrou
         verrou.fd = open(dossier.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
