@@ -131,7 +131,9 @@ TEST_F(Bureau, LesConsultationsMontrentLesFichiersActuels)
     EXPECT_EQ(dernierAffichage(), entete + listeArticles({{60, 4, 5, 6}}) + ajout);
     ASSERT_TRUE(ecrire(bureau, "9\n"));
     EXPECT_EQ(finir(bureau), 0);
-    EXPECT_EQ(bureau.erreursRecues, "");
+    // L'échec est dit aussitôt ; la sauvegarde qui réussit en quittant le dit comme toujours.
+    EXPECT_EQ(bureau.erreursRecues,
+              nonEnregistre("Ajout de l'article 50", "articles.txt", "Is a directory"));
     EXPECT_EQ(contenu("articles.txt"), catalogue({{60, 4, 5, 6}, {50, 1, 2, 3}}));
 }
 
@@ -176,10 +178,13 @@ TEST_F(Bureau, CeQueLesSauvegardesOntADireLEstEnFinDeSeance)
     EXPECT_EQ(finir(bureau), 1);
     const std::string avertissement = "Attention : donnee/articles.txt est illisible à partir de "
                                       "l'enregistrement n° 3 ; la suite du fichier est ignorée.\n";
-    EXPECT_EQ(bureau.erreursRecues, avertissement +
-                                        "Ancien contenu de donnee/articles.txt conservé dans "
-                                        "donnee/articles.txt.bak\n"
-                                        "fopen: Is a directory\n");
+    EXPECT_EQ(bureau.erreursRecues,
+              avertissement +
+                  nonEnregistre("Inscription du client 7", "client.txt", "Is a directory") +
+                  nonEnregistre("Inscription du client 8", "client.txt", "Is a directory") +
+                  "Ancien contenu de donnee/articles.txt conservé dans "
+                  "donnee/articles.txt.bak\n"
+                  "fopen: Is a directory\n");
     EXPECT_TRUE(bureau.recu.ends_with(MENU + FIN_RESP)) << bureau.recu;
     EXPECT_EQ(contenu("articles.txt"), CATALOGUE);
 }
@@ -216,6 +221,27 @@ TEST_F(Bureau, LesModificationsEnAttenteSontRejoueesDansLOrdre)
     EXPECT_EQ(contenu("articles.txt"), catalogue({{10, 4, 5, 60}, A20, {70, 7, 7, 7}}));
     ASSERT_TRUE(ecrire(bureau, "9\n"));
     EXPECT_EQ(finir(bureau), 0) << bureau.erreursRecues;
+}
+
+// Un changement que le bureau ne peut pas enregistrer est dit aussitôt, avec sa raison, et
+// la reprise l'est quand une sauvegarde suivante réussit ; rien d'autre n'est dit.
+TEST_F(Bureau, UnEnregistrementRateEstDitAussitot)
+{
+    fs::remove(dossier / "donnee" / "articles.txt");
+    fs::create_directory(dossier / "donnee" / "articles.txt");
+    saisir("5\n50\n1\n2\n3\n");
+    const std::string echec =
+        nonEnregistre("Ajout de l'article 50", "articles.txt", "Is a directory");
+    EXPECT_EQ(bureau.erreursRecues, echec); // avant même la question suivante
+    fs::remove(dossier / "donnee" / "articles.txt");
+    poser("articles.txt", CATALOGUE);
+    saisir("6\n20\n");
+    EXPECT_EQ(bureau.erreursRecues, echec + reprise("articles.txt"));
+    EXPECT_EQ(contenu("articles.txt"), catalogue({A10, {50, 1, 2, 3}}));
+    saisir("5\n60\n1\n2\n3\n");
+    ASSERT_TRUE(ecrire(bureau, "9\n"));
+    EXPECT_EQ(finir(bureau), 0);
+    EXPECT_EQ(bureau.erreursRecues, echec + reprise("articles.txt"));
 }
 
 } // namespace

@@ -154,7 +154,9 @@ TEST_F(Comptes, UnFichierProtegeNEstJamaisRemplace)
 
     i = seance(ETRANGER, "1\n5\n20\n2\n2\n2\n9\n");
     EXPECT_EQ(i.statut, 1);
-    EXPECT_EQ(i.erreurs, "\n Problème ouverture ficher\n");
+    EXPECT_EQ(i.erreurs,
+              nonEnregistre("Ajout de l'article 20", "articles.txt", "Permission denied") +
+                  "\n Problème ouverture ficher\n");
     EXPECT_EQ(lireFichier(donnee / "articles.txt"), catalogue({{10, 1, 1, 10}}));
     // La commande du client, elle, est au journal, sans crédit ni déduction.
     EXPECT_EQ(listerDossier(donnee),
@@ -281,7 +283,10 @@ TEST_F(Comptes, UneEcritureEnPlaceQuiNeTrouvePasDePlaceLaisseLAncien)
         Processus p = lancer(dossier, {.limiteFichier = limite, .compte = ETRANGER});
         ecrire(p, "1\n7\n10\n1000\n2000\n3000\n9\n"); // la première ligne s'allonge
         EXPECT_EQ(finir(p), 1) << enPlus;
-        EXPECT_EQ(p.erreursRecues, ECHEC_ARTICLES) << enPlus;
+        EXPECT_EQ(p.erreursRecues,
+                  nonEnregistre("Modification de l'article 10", "articles.txt", "File too large") +
+                      ECHEC_ARTICLES)
+            << enPlus;
         EXPECT_EQ(lireFichier(donnee / "articles.txt"), ancien) << enPlus;
     }
 }
@@ -408,8 +413,10 @@ TEST_F(Liens, UnLienPlanteParUnAutreCompteNEstPasSuivi)
     planter("client.txt", prive / "absent", VENDEUSE_A);
     Issue i = seance(RESPONSABLE, "1\n8\n5\n9\n");
     EXPECT_EQ(i.statut, 1);
-    EXPECT_EQ(i.erreurs, "fopen: Permission denied\nfopen: Permission denied\n"
-                         "\n Problème ouverture ficher\nfopen: Permission denied\n");
+    EXPECT_EQ(i.erreurs,
+              "fopen: Permission denied\nfopen: Permission denied\n" +
+                  nonEnregistre("Inscription du client 5", "client.txt", "Permission denied") +
+                  "\n Problème ouverture ficher\nfopen: Permission denied\n");
     EXPECT_TRUE(i.sortie.ends_with("Vous choisissez: Au revoir !\n")) << i.sortie;
     EXPECT_EQ(lireFichier(prive / "secret"), "à moi\n");
     EXPECT_FALSE(fs::exists(fs::symlink_status(prive / "absent")));
@@ -432,8 +439,10 @@ TEST_F(Liens, UnDossierDonneePlanteParUnAutreCompteNEstPasSuivi)
     ASSERT_EQ(lchown(donnee.c_str(), VENDEUSE_A.uid, VENDEUSE_A.gid), 0);
     Issue i = seance(RESPONSABLE, "1\n8\n5\n9\n");
     EXPECT_EQ(i.statut, 1);
-    EXPECT_EQ(i.erreurs, "fopen: Permission denied\nfopen: Permission denied\n"
-                         "\n Problème ouverture ficher\nfopen: Permission denied\n");
+    EXPECT_EQ(i.erreurs,
+              "fopen: Permission denied\nfopen: Permission denied\n" +
+                  nonEnregistre("Inscription du client 5", "client.txt", "Permission denied") +
+                  "\n Problème ouverture ficher\nfopen: Permission denied\n");
     EXPECT_EQ(lireFichier(prive / "client.txt"), registre({{1, 0}}));
     EXPECT_EQ(listerDossier(prive), (std::vector<std::string>{"client.txt", "secret"}));
     fs::remove(donnee);

@@ -197,7 +197,9 @@ TEST(Fichiers, LaRaisonDeLEchecSurvitAUneSortieQuiEchoue)
     scenario.limiteFichier = 0;
     scenario.sortie = Sortie::Pleine;
     Resultat r = executer(scenario);
-    EXPECT_EQ(r.erreurs, ECHEC_CLIENTS + "magasin : erreur d'écriture : No space left on device\n");
+    EXPECT_EQ(r.erreurs, nonEnregistre("Inscription du client 2", "client.txt", "File too large") +
+                             ECHEC_CLIENTS +
+                             "magasin : erreur d'écriture : No space left on device\n");
     EXPECT_EQ(r.fichiers.at("client.txt"), registre({{1, 1}}));
     EXPECT_EQ(r.statut, 1);
 }

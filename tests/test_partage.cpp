@@ -456,8 +456,13 @@ TEST_F(Rencontre, UnJournalDebordeGardeLAncienCatalogue)
     poser("articles.txt", catalogue({{99, 1, 2, 3}}));
     ecrire(p, "9\n");
     EXPECT_EQ(finir(p), 0);
+    std::string echecs;
+    for (int n = 0; n < 1001; ++n) {
+        echecs += nonEnregistre("Modification de l'article 10", "articles.txt", "Is a directory");
+    }
     EXPECT_EQ(p.erreursRecues,
-              "Ancien contenu de donnee/articles.txt conservé dans donnee/articles.txt.bak\n");
+              echecs +
+                  "Ancien contenu de donnee/articles.txt conservé dans donnee/articles.txt.bak\n");
     EXPECT_EQ(contenu("articles.txt"), catalogue({{10, 2, 3, 7}, A20, A30}));
     EXPECT_EQ(contenu("articles.txt.bak"), catalogue({{99, 1, 2, 3}}));
 }

@@ -254,7 +254,8 @@ TEST(Inscription, LesDeuxSauvegardesEchouent)
     scenario.clients = REGISTRE;
     scenario.limiteFichier = 0;
     Resultat r = executer(scenario);
-    EXPECT_EQ(r.erreurs, "\n Problème ouverture ficher\nfopen: File too large\n");
+    EXPECT_EQ(r.erreurs, nonEnregistre("Inscription du client 77", "client.txt", "File too large") +
+                             "\n Problème ouverture ficher\nfopen: File too large\n");
     EXPECT_TRUE(r.sortie.ends_with(menuResp() + AU_REVOIR));
     EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", CATALOGUE}, {"client.txt", REGISTRE}}));
     EXPECT_EQ(r.statut, 1);

@@ -71,3 +71,15 @@ std::string commandeNonEnregistree(const std::string& raison)
 {
     return "Commande non enregistrée dans donnee/commandes.txt : " + raison + "\n";
 }
+
+std::string nonEnregistre(const std::string& change, const std::string& fichier,
+                          const std::string& raison)
+{
+    return change + " non enregistré dans donnee/" + fichier + " (" + raison +
+           ") : il le sera au prochain enregistrement réussi.\n";
+}
+
+std::string reprise(const std::string& fichier)
+{
+    return "donnee/" + fichier + " : les changements en attente sont enregistrés.\n";
+}

@@ -79,6 +79,12 @@ std::string illisible(const std::string& fichier, int n);
 std::string commandeEnregistree(int numero);
 std::string commandeNonEnregistree(const std::string& raison);
 
+// Ce que le bureau dit aussitôt d'un changement qu'il n'a pas pu enregistrer (« Ajout de
+// l'article 50 », « Inscription du client 7 »), puis quand une sauvegarde suivante reprend.
+std::string nonEnregistre(const std::string& change, const std::string& fichier,
+                          const std::string& raison);
+std::string reprise(const std::string& fichier);
+
 // Une ligne du catalogue ou du registre.
 struct Article {
     int ref;

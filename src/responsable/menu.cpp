@@ -5,7 +5,9 @@
 #include "store/store.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +22,7 @@ void relancerMenu()
 struct Differe {
     CompteRendu compteRendu;
     bool incomplet = false;
+    bool echecDit = false; // un échec a été dit : la reprise le sera aussi
 };
 
 // Tout l'état de la séance du responsable : chaque table telle qu'il la voit, ce qui n'est
@@ -38,15 +41,42 @@ struct Bureau {
 };
 
 // Une sauvegarde au fil de la séance : enregistrée, ce qu'elle dit est gardé pour la fin et
-// le changement n'est plus en attente ; ratée, il reste en attente pour la suivante.
-bool retenir(Differe& differe, int issue, const CompteRendu& compteRendu)
+// le changement n'est plus en attente ; ratée, il reste en attente pour la suivante. Un échec
+// est dit aussitôt (ce qui n'est pas enregistré et pourquoi), puis la reprise quand une
+// sauvegarde suivante réussit : un bureau ne garde pas en silence ce qu'aucune borne ne voit.
+bool retenir(Differe& differe, int issue, const CompteRendu& compteRendu, const char* change)
 {
     if (issue == ECHEC_FICHIER) {
+        afficherErreur("%s non enregistré dans %s (%s) : il le sera au prochain enregistrement "
+                       "réussi.\n",
+                       change, compteRendu.chemin, std::strerror(compteRendu.erreur));
+        differe.echecDit = true;
         return false;
+    }
+    if (differe.echecDit) {
+        afficherErreur("%s : les changements en attente sont enregistrés.\n", compteRendu.chemin);
+        differe.echecDit = false;
     }
     cumulerCompteRendu(differe.compteRendu, compteRendu);
     differe.incomplet = differe.incomplet || issue != 0;
     return true;
+}
+
+// Le dernier changement du catalogue, nommé pour le dire : « Ajout de l'article 50 »…
+void nommerEdition(const JournalArticles& journal, std::array<char, 64>& nom)
+{
+    if (journal.nb <= 0) {
+        std::snprintf(nom.data(), nom.size(), "Changement du catalogue");
+        return;
+    }
+    const char* quoi = "Modification";
+    if (journal.edition[journal.nb - 1] == Edition::Ajout) {
+        quoi = "Ajout";
+    } else if (journal.edition[journal.nb - 1] == Edition::Suppression) {
+        quoi = "Suppression";
+    }
+    std::snprintf(nom.data(), nom.size(), "%s de l'article %d", quoi,
+                  journal.ligne[journal.nb - 1].ref);
 }
 
 void enregistrerCatalogue(Bureau& b)
@@ -57,7 +87,9 @@ void enregistrerCatalogue(Bureau& b)
     int issue =
         sauvegardArticles(b.articles.ref, b.articles.poids, b.articles.volume, b.articles.prix,
                           b.articles.nb, b.attente, compteRendu, &ecrite, &empreinte);
-    if (retenir(b.ditArticles, issue, compteRendu)) {
+    std::array<char, 64> change{};
+    nommerEdition(b.attente, change);
+    if (retenir(b.ditArticles, issue, compteRendu, change.data())) {
         b.attente.nb = 0;
         b.attente.deborde = false;
         b.articles = ecrite;
@@ -73,7 +105,10 @@ void enregistrerInscriptions(Bureau& b)
     int issue = sauvegarde_clients(b.inscriptions.numClient, b.inscriptions.cagnotte,
                                    b.inscriptions.etat, b.inscriptions.nb, ChangementsRegistre{},
                                    compteRendu, &ecrite, &empreinte);
-    if (retenir(b.ditClients, issue, compteRendu)) {
+    std::array<char, 64> change{};
+    std::snprintf(change.data(), change.size(), "Inscription du client %d",
+                  b.inscriptions.numClient[std::max(0, b.inscriptions.nb - 1)]);
+    if (retenir(b.ditClients, issue, compteRendu, change.data())) {
         b.inscriptions.nb = 0;
         b.clients = ecrite;
         b.vueClients = empreinte;
