@@ -523,6 +523,25 @@ TEST_F(Rencontre, PlusieursAttentesPrennentLeVerrouChacuneASonTour)
     EXPECT_EQ(contenu("client.txt"), registre({{1, 9}}));
 }
 
+// Un registre creux d'un gigaoctet (un enregistrement, puis des octets nuls) n'est ni copié
+// en .bak ni remplacé : la caisse le dit, finit vite, avec le statut 1.
+TEST_F(Rencontre, UnFichierTropGrandNEstNiCopieNiRemplace)
+{
+    poser("articles.txt", CATALOGUE);
+    poser("client.txt", registre({{1, 0}}));
+    fs::resize_file(dossier / "donnee" / "client.txt", 1LL << 30);
+    auto debut = std::chrono::steady_clock::now();
+    Issue i = executer(kiosque(1).avant + "0\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, illisible("client.txt", 2) +
+                             "donnee/client.txt dépasse 1 Mio : ce n'est pas un fichier de "
+                             "données de magasin ; il n'est ni copié ni remplacé.\n"
+                             "fopen: File too large\n");
+    EXPECT_FALSE(fs::exists(dossier / "donnee" / "client.txt.bak"));
+    EXPECT_EQ(fs::file_size(dossier / "donnee" / "client.txt"), 1ULL << 30);
+}
+
 // Le nom d'un temporaire est tiré au hasard, et tiré de nouveau s'il est pris : un lien
 // planté au nom que la sauvegarde tire d'abord n'est ni suivi ni effacé, et la sauvegarde se
 // fait quand même.

@@ -145,6 +145,7 @@ bool conclure(const Differe& differe, int issue, const CompteRendu& compteRendu)
     cumulerCompteRendu(tout, compteRendu);
     tout.erreur = compteRendu.erreur;
     tout.erreurVerrou = compteRendu.erreurVerrou;
+    tout.tropGrand = compteRendu.tropGrand;
     rapporterFusion(tout);
     rapporterEcriture(tout);
     return issue == 0 && !differe.incomplet;

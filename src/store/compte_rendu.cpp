@@ -63,6 +63,11 @@ void rapporterEcriture(const CompteRendu& compteRendu)
     if (compteRendu.erreur == 0) {
         return;
     }
+    if (compteRendu.tropGrand) {
+        afficherErreur("%s dépasse 1 Mio : ce n'est pas un fichier de données de magasin ; il "
+                       "n'est ni copié ni remplacé.\n",
+                       compteRendu.chemin);
+    }
     if (compteRendu.erreurVerrou != 0) {
         afficherErreur("Verrou des sauvegardes (.magasin-verrou) inaccessible à côté de %s : "
                        "%s\n",

@@ -19,6 +19,9 @@ constexpr int TAILLE_CHEMIN = 4096;
 using Chemin = std::array<char, TAILLE_CHEMIN>;
 
 constexpr const char* DOSSIER_DONNEES = "donnee";
+// Au-delà, un fichier n'est pas un fichier de données du programme (qui en écrit quelques
+// dizaines de kilo-octets) : il n'est ni copié en .bak ni réécrit en place.
+constexpr long long TAILLE_DONNEES_MAX = 1LL << 20;
 constexpr mode_t DROITS_NOUVEAU = 0666;
 constexpr mode_t DROITS_DOSSIER = 0777;
 

@@ -42,6 +42,14 @@ bool commencerEcriture(Sauvegarde& sauvegarde, CompteRendu& compteRendu)
         return false;
     }
     if (sauvegarde.aConserver) {
+        // Un fichier bien plus grand qu'aucune table (un fichier creux d'un gigaoctet, par
+        // exemple) n'est pas un fichier du programme : ni copié en entier, ni remplacé.
+        if (modele.st_size > TAILLE_DONNEES_MAX) {
+            close(fd);
+            compteRendu.tropGrand = true;
+            errno = EFBIG;
+            return false;
+        }
         if (!conserverCopie(ecriture.cible.data(), sauvegarde.chemin)) {
             int erreur = errno;
             close(fd);

@@ -185,6 +185,7 @@ struct CompteRendu {
     float credit = 0.0F;              // ce que le crédit de la caisse a ajouté à la cagnotte
     bool conserve = false;            // l'ancien contenu a été gardé en .bak
     int erreurVerrou = 0;             // errno : le fichier de verrou est là, sans s'ouvrir
+    bool tropGrand = false;           // le fichier, à copier, est trop grand pour l'être
     int erreur = 0;                   // errno de l'échec, 0 si le fichier est écrit
 };
 
