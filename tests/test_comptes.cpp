@@ -291,6 +291,22 @@ TEST_F(Comptes, UneEcritureEnPlaceQuiNeTrouvePasDePlaceLaisseLAncien)
     }
 }
 
+// Une écriture en place dont la mise sur disque échoue après coup (EIO) : relu, le fichier
+// a le nouveau contenu, la sauvegarde est faite, et le changement n'est pas rejoué une
+// seconde fois en quittant.
+TEST_F(Comptes, UneSauvegardeEnPlaceIncertaineNEstPasRejouee)
+{
+    poser("articles.txt", catalogue({{10, 1, 2, 10}}), 0, 0, fs::perms(0666));
+    poser("client.txt", "", 0, 0, fs::perms(0666));
+    fs::permissions(donnee, fs::perms(0555));
+    Processus p = lancer(
+        dossier, {.compte = ETRANGER, .environnement = avecCale({{"MAGASIN_ECHEC_FSYNC", "1"}})});
+    ecrire(p, "1\n5\n30\n1\n2\n3\n9\n");
+    EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+    EXPECT_EQ(p.erreursRecues, "");
+    EXPECT_EQ(lireFichier(donnee / "articles.txt"), catalogue({{10, 1, 2, 10}, {30, 1, 2, 3}}));
+}
+
 // Un dossier donnee/ créé par un vendeur dans le dossier de groupe du magasin, à sa première
 // sauvegarde, sert à tous : la vendeuse y enregistre à son tour.
 TEST_F(Comptes, UnDossierDonneeCreeParUnCollegueSertATous)

@@ -226,6 +226,31 @@ bool allonger(int fd, std::size_t ancienne, std::size_t nouvelle)
     return true;
 }
 
+// Vrai si le fichier fd se lit comme contenu (ses taille premiers octets, puis rien que des
+// sauts de ligne, que la lecture ne voit pas).
+bool contientSeulement(int fd, const char* contenu, std::size_t taille)
+{
+    std::array<char, TAILLE_BLOC> bloc{};
+    off_t position = 0;
+    for (;;) {
+        ssize_t lus = pread(fd, bloc.data(), bloc.size(), position);
+        if (lus < 0) {
+            return false;
+        }
+        if (lus == 0) {
+            return static_cast<std::size_t>(position) >= taille;
+        }
+        for (ssize_t i = 0; i < lus; ++i) {
+            auto ici = static_cast<std::size_t>(position + i);
+            char attendu = ici < taille ? contenu[ici] : '\n';
+            if (bloc[static_cast<std::size_t>(i)] != attendu) {
+                return false;
+            }
+        }
+        position += lus;
+    }
+}
+
 // Le contenu assemblé écrit d'un coup au début de la cible, complété de sauts de ligne
 // jusqu'à l'ancienne longueur, mis sur disque, puis la cible tronquée à sa longueur et remise
 // sur disque ; un contenu plus long que l'ancien a d'abord sa place. Faux, errno posé.
@@ -250,8 +275,23 @@ bool terminerEnPlace(Ecriture& ecriture)
     std::memset(tamponEnPlace.data() + nouvelle, '\n', total - nouvelle);
     int fd = ecriture.enPlace;
     auto ancienne = static_cast<std::size_t>(ecriture.ancienneTaille);
-    return allonger(fd, ancienne, total) && ecrireTout(fd, tamponEnPlace.data(), total) &&
-           fsync(fd) == 0 && ftruncate(fd, static_cast<off_t>(nouvelle)) == 0 && fsync(fd) == 0;
+    if (!allonger(fd, ancienne, total) || !ecrireTout(fd, tamponEnPlace.data(), total)) {
+        return false;
+    }
+    if (fsync(fd) == 0 && ftruncate(fd, static_cast<off_t>(nouvelle)) == 0 && fsync(fd) == 0) {
+        return true;
+    }
+    // Le nouveau contenu est déjà écrit : une mise sur disque ou une troncature ratée ne dit
+    // pas ce que le fichier contient. Relu, il tranche : la sauvegarde est faite, une fois,
+    // ou ratée, et ne sera jamais rejouée par-dessus elle-même.
+    int erreur = errno;
+    int relu = open(ecriture.cible.data(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    bool fait = relu >= 0 && contientSeulement(relu, tamponEnPlace.data(), nouvelle);
+    if (relu >= 0) {
+        close(relu);
+    }
+    errno = erreur;
+    return fait;
 }
 
 // Le temporaire écrit, vidé, sur disque, fermé et renommé à la place de la cible. Faux,
