@@ -465,6 +465,38 @@ TEST_F(Liens, UnDossierDonneePlanteParUnAutreCompteNEstPasSuivi)
     fs::create_directory(donnee);
 }
 
+// Un lien permis (celui du propriétaire du dossier, vers un registre partagé) dont le chemin
+// passe par un dossier où le groupe écrit : une vendeuse y a remplacé un dossier par un lien
+// vers le sien, où son propre lien mène au fichier privé du responsable. La règle vaut pour
+// chaque lien du chemin : rien n'est lu, écrit ni copié à travers elle.
+TEST_F(Liens, UnLienSurLeCheminDUnLienSuitLaRegle)
+{
+    ASSERT_EQ(chown(donnee.c_str(), VENDEUR_B.uid, GROUPE_MAGASIN), 0);
+    fs::permissions(donnee, fs::perms(02770));
+    fs::path partage = dossier / "partage";
+    fs::create_directory(partage);
+    ASSERT_EQ(chown(partage.c_str(), 0, GROUPE_MAGASIN), 0);
+    fs::permissions(partage, fs::perms(02770));
+    fs::path a = dossier / "a";
+    fs::create_directory(a);
+    ASSERT_EQ(chown(a.c_str(), VENDEUSE_A.uid, VENDEUSE_A.gid), 0);
+    fs::permissions(a, fs::perms(0755));
+    fs::create_symlink(prive / "secret", a / "registre");
+    ASSERT_EQ(lchown((a / "registre").c_str(), VENDEUSE_A.uid, VENDEUSE_A.gid), 0);
+    fs::create_directory_symlink(a, partage / "sous");
+    ASSERT_EQ(lchown((partage / "sous").c_str(), VENDEUSE_A.uid, VENDEUSE_A.gid), 0);
+    planter("client.txt", partage / "sous" / "registre", VENDEUR_B);
+    Issue i = seance(RESPONSABLE, "1\n8\n5\n9\n");
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_TRUE(i.erreurs.starts_with("fopen: No such file or directory\n"
+                                      "fopen: Permission denied\n"))
+        << i.erreurs;
+    EXPECT_EQ(lireFichier(prive / "secret"), "à moi\n");
+    EXPECT_EQ(listerDossier(prive), std::vector<std::string>{"secret"});
+    EXPECT_EQ(listerDossier(a), std::vector<std::string>{"registre"});
+    EXPECT_EQ(listerDossier(donnee), (std::vector<std::string>{"articles.txt", "client.txt"}));
+}
+
 TEST_F(Liens, UnLienDuProprietaireDuDossierDeRootOuDeSoiEstSuivi)
 {
     ASSERT_EQ(chown(donnee.c_str(), VENDEUR_B.uid, GROUPE_MAGASIN), 0);

@@ -7,6 +7,7 @@
 #include "store/fichier.hpp"
 
 #include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,54 +30,118 @@ bool lienPermis(const char* lien, const struct stat& etat)
     return etat.st_uid == geteuid() || etat.st_uid == dossier.st_uid || etat.st_uid == 0;
 }
 
-// Un lien de plus sur le chemin de cible : cible devient ce qu'il désigne. Faux, errno posé
-// (EACCES pour un lien qu'un autre compte a posé).
-bool suivreLien(Chemin& cible, const struct stat& etat)
+// Ajoute le composant nom (de longueur n) au chemin résolu fait, ou, pour « .. », en
+// retire le dernier. Faux, ENAMETOOLONG, s'il n'y tient pas.
+bool avancer(Chemin& fait, const char* nom, std::size_t n)
 {
-    if (!lienPermis(cible.data(), etat)) {
+    std::size_t longueur = std::strlen(fait.data());
+    bool remonter = n == 2 && nom[0] == '.' && nom[1] == '.';
+    if (remonter && std::strcmp(fait.data(), "/") == 0) {
+        return true;
+    }
+    const char* dernier = std::strrchr(fait.data(), '/');
+    const char* fin = dernier != nullptr ? dernier + 1 : fait.data();
+    if (remonter && longueur > 0 && std::strcmp(fin, "..") != 0) {
+        std::size_t coupe =
+            dernier == nullptr ? 0 : static_cast<std::size_t>(dernier - fait.data());
+        fait[coupe == 0 && fait[0] == '/' ? 1 : coupe] = '\0';
+        return true;
+    }
+    bool barre = longueur > 0 && fait[longueur - 1] != '/';
+    if (longueur + (barre ? 1 : 0) + n + 1 > fait.size()) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    if (barre) {
+        fait[longueur++] = '/';
+    }
+    std::memcpy(fait.data() + longueur, nom, n);
+    fait[longueur + n] = '\0';
+    return true;
+}
+
+// Le lien candidat, permis : ce qu'il désigne, suivi de ce qui restait à résoudre après
+// lui, devient le reste. Faux, errno posé (EACCES pour un lien qu'un autre compte a posé).
+bool suivreLien(const Chemin& candidat, const struct stat& etat, const char* apres, Chemin& reste)
+{
+    if (!lienPermis(candidat.data(), etat)) {
         errno = EACCES;
         return false;
     }
     Chemin lien{};
-    ssize_t n = readlink(cible.data(), lien.data(), lien.size() - 1);
+    ssize_t n = readlink(candidat.data(), lien.data(), lien.size() - 1);
     if (n < 0) {
         return false;
     }
     lien[static_cast<std::size_t>(n)] = '\0';
-    Chemin dossier{};
-    const char* nom = nullptr;
-    separer(cible.data(), dossier, nom);
-    return lien[0] == '/' ? composer(cible, "%s%s", lien.data(), "")
-                          : composer(cible, "%s/%s", dossier.data(), lien.data());
+    return composer(reste, "%s%s", lien.data(), apres); // apres commence par « / », ou est vide
 }
 
 } // namespace
 
-// Le fichier que désigne chemin : chemin lui-même, ou, s'il est un lien, le bout de la chaîne
-// de liens, suivie lien par lien depuis le dossier de chacun, même quand ce bout n'existe pas
-// encore. Le dossier donnee/ lui-même, s'il est un lien, suit la même règle.
+// Le fichier que désigne chemin, résolu composant après composant depuis le dossier courant
+// (ou la racine) : chaque lien rencontré, qu'il soit le fichier lui-même, le dossier donnee
+// ou un dossier sur le chemin de sa cible, suit la règle des liens. Un composant absent finit
+// la résolution : la suite est gardée telle quelle, le fichier pouvant être à créer.
 bool trouverCible(const char* chemin, Chemin& cible)
 {
-    struct stat etat {};
-    if (lstat(DOSSIER_DONNEES, &etat) == 0 && S_ISLNK(etat.st_mode) &&
-        !lienPermis(DOSSIER_DONNEES, etat)) {
-        errno = EACCES;
+    Chemin reste{};
+    if (!composer(reste, "%s%s", chemin, "")) {
         return false;
     }
-    if (!composer(cible, "%s%s", chemin, "")) {
-        return false;
-    }
-    for (int sauts = 0; sauts < LIENS_MAX; ++sauts) {
-        if (lstat(cible.data(), &etat) != 0) {
-            return errno == ENOENT;
+    cible.fill('\0');
+    cible[0] = reste[0] == '/' ? '/' : '\0';
+    int sauts = 0;
+    const char* c = reste.data();
+    while (*c != '\0') {
+        while (*c == '/') {
+            ++c;
         }
-        if (!S_ISLNK(etat.st_mode)) {
-            return true;
+        const char* debut = c;
+        while (*c != '\0' && *c != '/') {
+            ++c;
         }
-        if (!suivreLien(cible, etat)) {
+        auto n = static_cast<std::size_t>(c - debut);
+        if (n == 0 || (n == 1 && debut[0] == '.')) {
+            continue;
+        }
+        Chemin candidat = cible;
+        if (!avancer(candidat, debut, n)) {
             return false;
         }
+        struct stat etat {};
+        bool remonte = n == 2 && debut[0] == '.' && debut[1] == '.';
+        if (remonte || lstat(candidat.data(), &etat) != 0) {
+            if (!remonte && errno != ENOENT) {
+                return false;
+            }
+            if (!remonte) { // absent : le reste tel quel
+                return composer(cible, "%s%s", candidat.data(), c);
+            }
+            cible = candidat;
+            continue;
+        }
+        if (!S_ISLNK(etat.st_mode)) {
+            cible = candidat;
+            continue;
+        }
+        if (++sauts > LIENS_MAX) {
+            errno = ELOOP;
+            return false;
+        }
+        Chemin suite{};
+        if (!suivreLien(candidat, etat, c, suite)) {
+            return false;
+        }
+        if (suite[0] == '/') {
+            cible.fill('\0');
+            cible[0] = '/';
+        }
+        reste = suite;
+        c = reste.data();
     }
-    errno = ELOOP;
-    return false;
+    if (cible[0] == '\0') {
+        cible[0] = '.';
+    }
+    return true;
 }
