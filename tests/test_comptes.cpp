@@ -307,6 +307,30 @@ TEST_F(Comptes, UneSauvegardeEnPlaceIncertaineNEstPasRejouee)
     EXPECT_EQ(lireFichier(donnee / "articles.txt"), catalogue({{10, 1, 2, 10}, {30, 1, 2, 3}}));
 }
 
+// Une réécriture en place arrêtée en pleine écriture (le verrou du fichier tenu) : une
+// lecture d'une autre exécution attend qu'elle finisse au lieu de lire l'ancien et le
+// nouveau mêlés, puis lit le nouveau.
+TEST_F(Comptes, UneLectureAttendLaReecritureEnPlace)
+{
+    poser("articles.txt", catalogue({{10, 1, 2, 10}}), 0, 0, fs::perms(0666));
+    poser("client.txt", registre({{1, 0}}), 0, 0, fs::perms(0666));
+    fs::permissions(donnee, fs::perms(0555));
+    Processus ecrivain =
+        lancer(dossier, {.compte = ETRANGER, .environnement = avecCale({{"MAGASIN_ARRET", "1"}})});
+    ecrire(ecrivain, "1\n5\n30\n1\n2\n3\n");
+    ASSERT_TRUE(attendreArret(ecrivain));
+    Processus lecteur = lancer(dossier, {.compte = ETRANGER});
+    ecrire(lecteur, "1\n1\n9\n");
+    EXPECT_FALSE(attendreFin(lecteur, std::chrono::milliseconds(500))) << lecteur.recu;
+    kill(ecrivain.pid, SIGCONT);
+    ASSERT_TRUE(attendre(ecrivain, MENU)) << ecrivain.recu;
+    EXPECT_EQ(finir(lecteur), 0) << lecteur.erreursRecues;
+    EXPECT_NE(lecteur.recu.find(listeArticles({{10, 1, 2, 10}, {30, 1, 2, 3}})), std::string::npos)
+        << lecteur.recu;
+    ecrire(ecrivain, "9\n");
+    EXPECT_EQ(finir(ecrivain), 0) << ecrivain.erreursRecues;
+}
+
 // Un dossier donnee/ créé par un vendeur dans le dossier de groupe du magasin, à sa première
 // sauvegarde, sert à tous : la vendeuse y enregistre à son tour.
 TEST_F(Comptes, UnDossierDonneeCreeParUnCollegueSertATous)

@@ -22,6 +22,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -275,6 +276,10 @@ bool terminerEnPlace(Ecriture& ecriture)
     std::memset(tamponEnPlace.data() + nouvelle, '\n', total - nouvelle);
     int fd = ecriture.enPlace;
     auto ancienne = static_cast<std::size_t>(ecriture.ancienneTaille);
+    // Exclusif le temps d'écrire : aucune lecture ne voit l'ancien et le nouveau mêlés. Il est
+    // rendu quand le fichier se ferme, la sauvegarde finie.
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
     if (!allonger(fd, ancienne, total) || !ecrireTout(fd, tamponEnPlace.data(), total)) {
         return false;
     }

@@ -1,15 +1,40 @@
 // La lecture des fichiers de données : ouverture sans jamais bloquer, empreintes, fin de
-// lecture.
+// lecture. Une lecture tient un verrou flock partagé sur le fichier lu, qu'une réécriture en
+// place tient exclusif le temps d'écrire : elle ne lit jamais l'ancien et le nouveau mêlés.
+// Elle n'attend ce verrou que deux secondes au plus (une réécriture arrêtée en route ne
+// l'arrête pas), et lit alors quand même.
 #include "store/commandes.hpp"
 #include "store/fichier.hpp"
 
 #include <cerrno>
 
+#include <ctime>
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr long ATTENTE_LECTURE_MS = 2000;
+constexpr long PAS_LECTURE_MS = 10;
+
+// Le verrou partagé de la lecture de fd, attendu deux secondes au plus ; un système de
+// fichiers sans verrous lit sans lui.
+void partagerLecture(int fd)
+{
+    for (long attendu = 0; attendu < ATTENTE_LECTURE_MS;) {
+        if (flock(fd, LOCK_SH | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) {
+            return;
+        }
+        if (errno == EWOULDBLOCK) {
+            timespec pas{0, PAS_LECTURE_MS * 1000000};
+            nanosleep(&pas, nullptr);
+            attendu += PAS_LECTURE_MS;
+        }
+    }
+}
 
 Empreinte empreinteDe(const struct stat& etat)
 {
@@ -66,6 +91,7 @@ std::FILE* ouvrirEnLecture(const char* chemin)
         errno = erreur;
         return nullptr;
     }
+    partagerLecture(fd);
     std::FILE* fichier = fdopen(fd, "r");
     if (fichier == nullptr) {
         int erreur = errno;

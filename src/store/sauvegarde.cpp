@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ bool commencerEcriture(Sauvegarde& sauvegarde, CompteRendu& compteRendu)
     if (sauvegarde.relue.fichier == nullptr) {
         return ouvrirEcriture(ecriture, nullptr, -1);
     }
+    // Relu : le verrou de lecture est rendu, la réécriture en place va prendre le sien.
+    flock(fileno(sauvegarde.relue.fichier), LOCK_UN);
     // Un fichier que l'on ne peut pas ouvrir en écriture n'est jamais remplacé.
     int fd = open(ecriture.cible.data(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat modele {};
