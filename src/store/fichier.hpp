@@ -54,8 +54,12 @@ bool couvre(const Verrou* tenu, const char* cible);
 // FIFO n'attend pas d'écrivain) ; nullptr sinon, errno posé (EISDIR pour un dossier, EINVAL
 // pour un autre fichier spécial).
 std::FILE* ouvrirEnLecture(const char* chemin);
+// Ouvre en lecture le fichier (déjà résolu) cible tel que le serveur l'a, même sur un
+// partage réseau dont le cache garde l'ancien ; nullptr, errno posé (ESTALE s'il ne se
+// stabilise pas).
+std::FILE* ouvrirAJour(const char* cible);
 // Ouvre en lecture le fichier de données chemin, liens résolus comme pour une sauvegarde
-// (un lien refusé : EACCES).
+// (un lien refusé : EACCES), à jour comme ouvrirAJour.
 std::FILE* ouvrirDonnees(const char* chemin);
 
 // L'empreinte du fichier ouvert fd, ou de chemin, liens suivis (connue fausse s'il manque).

@@ -3,13 +3,21 @@
 // place tient exclusif le temps d'écrire : elle ne lit jamais l'ancien et le nouveau mêlés.
 // Elle n'attend ce verrou que deux secondes au plus (une réécriture arrêtée en route ne
 // l'arrête pas), et lit alors quand même.
+//
+// Sur un partage réseau (GlusterFS, NFS), chaque machine garde en cache, une seconde
+// environ, le fichier qu'un nom désignait : une autre machine qui l'a remplacé entre-temps,
+// et la lecture trouverait l'ancien (qui perdrait ce que l'autre a enregistré) ou un
+// « Stale file handle ». Le fichier ouvert est donc comparé à la liste du dossier, que le
+// serveur donne toujours à jour, et rouvert tant qu'ils diffèrent, deux secondes au plus.
 #include "store/commandes.hpp"
 #include "store/fichier.hpp"
 
 #include <cerrno>
+#include <cstring>
 
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,6 +27,35 @@ namespace {
 
 constexpr long ATTENTE_LECTURE_MS = 2000;
 constexpr long PAS_LECTURE_MS = 10;
+constexpr int ESSAIS_A_JOUR = 40; // 40 × 50 ms : plus que la seconde du cache d'un partage
+constexpr long PAS_A_JOUR_MS = 50;
+
+void patienterMs(long ms)
+{
+    timespec pas{0, ms * 1000000};
+    nanosleep(&pas, nullptr);
+}
+
+// L'inode que la liste du dossier de chemin donne à son nom, lue du serveur sur un partage
+// réseau ; 0 si le nom n'y est pas, ou si la liste ne se lit pas.
+unsigned long long inodeListe(const char* chemin)
+{
+    Chemin dossier{};
+    const char* nom = nullptr;
+    separer(chemin, dossier, nom);
+    DIR* liste = opendir(dossier.data());
+    if (liste == nullptr) {
+        return 0;
+    }
+    unsigned long long inode = 0;
+    for (const dirent* e = readdir(liste); e != nullptr && inode == 0; e = readdir(liste)) {
+        if (std::strcmp(e->d_name, nom) == 0) {
+            inode = e->d_ino;
+        }
+    }
+    closedir(liste);
+    return inode;
+}
 
 // Le verrou partagé de la lecture de fd, attendu deux secondes au plus ; un système de
 // fichiers sans verrous lit sans lui.
@@ -101,10 +138,36 @@ std::FILE* ouvrirEnLecture(const char* chemin)
     return fichier;
 }
 
+std::FILE* ouvrirAJour(const char* cible)
+{
+    for (int essai = 0;; ++essai) {
+        std::FILE* fichier = ouvrirEnLecture(cible);
+        if (fichier == nullptr && errno != ESTALE) {
+            return nullptr;
+        }
+        struct stat etat {};
+        if (fichier != nullptr && fstat(fileno(fichier), &etat) == 0 &&
+            inodeListe(cible) == etat.st_ino) {
+            return fichier;
+        }
+        if (fichier != nullptr && inodeListe(cible) == 0 && essai > 0) {
+            return fichier; // une liste qui ne dit rien (droits) ne doit pas tout arrêter
+        }
+        if (fichier != nullptr) {
+            std::fclose(fichier);
+        }
+        if (essai + 1 >= ESSAIS_A_JOUR) {
+            errno = ESTALE;
+            return nullptr;
+        }
+        patienterMs(PAS_A_JOUR_MS);
+    }
+}
+
 std::FILE* ouvrirDonnees(const char* chemin)
 {
     Chemin cible{};
-    return trouverCible(chemin, cible) ? ouvrirEnLecture(cible.data()) : nullptr;
+    return trouverCible(chemin, cible) ? ouvrirAJour(cible.data()) : nullptr;
 }
 
 bool conclureLecture(std::FILE* fichier, const char* chemin, int nbLus, bool illisible, bool plein,

@@ -18,7 +18,7 @@ bool commencerSauvegarde(Sauvegarde& sauvegarde, const char* chemin, const Verro
          !verrouiller(sauvegarde.verrou, sauvegarde.cible.data()))) {
         return false;
     }
-    sauvegarde.relue.fichier = ouvrirEnLecture(sauvegarde.cible.data());
+    sauvegarde.relue.fichier = ouvrirAJour(sauvegarde.cible.data());
     return sauvegarde.relue.fichier != nullptr || errno == ENOENT;
 }
 
