@@ -122,7 +122,7 @@ TEST_F(Comptes, DossierEnLectureSeuleFichiersEnPlace)
 // elle aussi, dans le .bak qui est déjà là.
 TEST_F(Comptes, LaCopieBakEnPlace)
 {
-    poser("articles.txt", "1 1 1 1\nillisible\n", 0, 0, fs::perms(0666));
+    poser("articles.txt", brut("1 1 1 1\nillisible\n"), 0, 0, fs::perms(0666));
     poser("articles.txt.bak", "une ancienne copie bien plus longue que la nouvelle\n", 0, 0,
           fs::perms(0666));
     poser("client.txt", "", 0, 0, fs::perms(0666));
@@ -134,7 +134,7 @@ TEST_F(Comptes, LaCopieBakEnPlace)
               "Attention : donnee/articles.txt est illisible à partir de l'enregistrement n° 2 ; "
               "la suite du fichier est ignorée.\n"
               "Ancien contenu de donnee/articles.txt conservé dans donnee/articles.txt.bak\n");
-    EXPECT_EQ(lireFichier(donnee / "articles.txt.bak"), "1 1 1 1\nillisible\n");
+    EXPECT_EQ(lireFichier(donnee / "articles.txt.bak"), brut("1 1 1 1\nillisible\n"));
     EXPECT_EQ(etat(donnee / "articles.txt.bak").st_ino, avant);
     EXPECT_EQ(lireFichier(donnee / "articles.txt"), "\t 1\t  1.00\t 1.00\t 1.00\n");
 }

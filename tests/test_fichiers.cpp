@@ -11,8 +11,9 @@ using Fichiers = std::map<std::string, std::string>;
 // Quitter sans rien changer réécrit le catalogue au format du programme.
 TEST(Fichiers, QuitterReecritLeCatalogueAuFormatDuProgramme)
 {
-    Resultat r = executer(
-        {.entree = "1\n1\n9\n", .articles = "7 1.5 2 3 8 0.25 1 4", .clients = "12   3.5 0\n"});
+    Resultat r = executer({.entree = "1\n1\n9\n",
+                           .articles = "7 1.5 2 3 8 0.25 1 4",
+                           .clients = brut("12   3.5 0\n")});
     EXPECT_EQ(r.sortie, debut(1) + menuResp() +
                             "\t Liste des articles\n\n\t Ref\t Poids\t Volume\t Prix\n"
                             "\t 7\t  1.50\t  2.00\t  3.00\n\n"
@@ -21,7 +22,7 @@ TEST(Fichiers, QuitterReecritLeCatalogueAuFormatDuProgramme)
     EXPECT_EQ(r.erreurs, "");
     EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", "\t 7\t  1.50\t 2.00\t 3.00\n"
                                                      "\t 8\t  0.25\t 1.00\t 4.00\n"},
-                                    {"client.txt", "12   3.5 0\n"}}));
+                                    {"client.txt", brut("12   3.5 0\n")}}));
 }
 
 TEST(Fichiers, CatalogueAbsentUtiliseVidePuisCree)
@@ -43,14 +44,14 @@ TEST(Fichiers, CatalogueInterrompuEstConserveAvantDEtreRemplace)
 {
     Scenario scenario;
     scenario.entree = "1\n9\n";
-    scenario.articles = "1 2 3 4\n5 x 6 7\n";
+    scenario.articles = brut("1 2 3 4\n5 x 6 7\n");
     scenario.clients = "";
     scenario.fusionner = true;
     Resultat r = executer(scenario);
     EXPECT_EQ(r.sortie, debut(1) + illisible("articles.txt", 2) + menuResp() +
                             copieBak("articles.txt") + FIN_RESP);
     EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", "\t 1\t  2.00\t 3.00\t 4.00\n"},
-                                    {"articles.txt.bak", "1 2 3 4\n5 x 6 7\n"},
+                                    {"articles.txt.bak", brut("1 2 3 4\n5 x 6 7\n")},
                                     {"client.txt", ""}}));
 }
 

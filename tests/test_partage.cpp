@@ -577,7 +577,7 @@ TEST_F(Rencontre, LaCaisseNAnnonceQueCeQuiEstEnregistre)
     fs::remove_all(dossier / "donnee" / "client.txt");
 
     poser("client.txt", registre({{1, 5}}));
-    poser("articles.txt", "6 0 0 1e30\n");                                    // un crédit de 1e29
+    poser("articles.txt", brut("6 0 0 1e30\n"));                              // un crédit de 1e29
     const std::string maximum = "340282346638528859811704183484516925440.00"; // FLT_MAX
     Seance cher = {"2\n1\n0\n100\n100\n2\n6\n1\n9\n", QUESTION_CAISSE, 1, "0\n"};
     i = lacherApres(cher, [&] { poser("client.txt", "1 " + maximum + " 0\n"); });
@@ -640,7 +640,7 @@ TEST_F(Rencontre, DeuxSuppressionsDuMemeArticle)
 // le changement perdu.
 TEST_F(Rencontre, UneDeductionEnregistreeEstConfirmeeMemeSiUnCreditNEntrePas)
 {
-    poser("articles.txt", "6 0 0 1e30\n"); // un crédit de 1e29
+    poser("articles.txt", brut("6 0 0 1e30\n")); // un crédit de 1e29
     poser("client.txt", registre({{1, 5}}));
     const std::string maximum = "340282346638528859811704183484516925440.00"; // FLT_MAX
     Seance deduction = {"2\n1\n0\n100\n100\n2\n6\n1\n9\n1\n", MONTANT, 1, "1\n"};

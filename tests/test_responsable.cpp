@@ -12,7 +12,8 @@ const Article A4 = {4, 1, 2, 3};
 const Article A7 = {7, 0.5, 1.25, 9.99};
 const Article A4BIS = {4, 8, 8.5, 9};
 const std::string CATALOGUE = catalogue({A4, A7, A4BIS});
-const std::string REGISTRE = "12 3.5 0\n40   0 1\n"; // pas au format écrit : doit rester tel quel
+const std::string REGISTRE =
+    brut("12 3.5 0\n40   0 1\n"); // pas au format écrit : doit rester tel quel
 
 Resultat seance(const std::string& entree, const std::string& catalogue = CATALOGUE,
                 const std::string& registre = REGISTRE)

@@ -114,13 +114,13 @@ TEST_F(Signaux, SigHupIgnoreAuLancementLeReste)
 // Ctrl-C quitte aussitôt sans rien écrire.
 TEST_F(Signaux, SigIntNEcritRien)
 {
-    ecrireFichier(donnee("client.txt"), "1   0 0\n");
+    ecrireFichier(donnee("client.txt"), brut("1   0 0\n"));
     Processus p = lancer(dossier);
     ecrire(p, "2\n1\n0\n100\n100\n2\n10\n1\n");
     ASSERT_TRUE(attendre(p, MENU, 2));
     kill(p.pid, SIGINT);
     EXPECT_EQ(finir(p), 128 + SIGINT);
-    EXPECT_EQ(lireFichier(donnee("client.txt")), "1   0 0\n");
+    EXPECT_EQ(lireFichier(donnee("client.txt")), brut("1   0 0\n"));
 }
 
 // Une sortie standard fermée n'empêche pas la sauvegarde ; le statut dit que la sortie

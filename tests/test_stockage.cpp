@@ -140,8 +140,8 @@ TEST_F(Stockage, LesSautsDeLigneNeComptentPasALaLecture)
 // rien n'est signalé ni gardé en .bak.
 TEST_F(Stockage, FinsDeLigneCrlfCommeLf)
 {
-    ecrire(CHEMIN_ARTICLES, "7 1.5 2 3\r\n8 0.25 1 4\r\n");
-    ecrire(CHEMIN_CLIENTS, "12 3.5 0\r\n40 0 1\r\n");
+    ecrire(CHEMIN_ARTICLES, brut("7 1.5 2 3\r\n8 0.25 1 4\r\n"));
+    ecrire(CHEMIN_CLIENTS, brut("12 3.5 0\r\n40 0 1\r\n"));
     CaptureErreurs capture;
     a.nb = chargerArticles();
     c.nb = chargerClients();
@@ -265,7 +265,7 @@ TEST_F(Stockage, CentEnregistrementsSeChargentSansMessageNiCopie)
 
 TEST_F(Stockage, RegistreInterrompuConserveEnBak)
 {
-    ecrire(CHEMIN_CLIENTS, "12 3.5 0\n40 0 1\n41 zz\n");
+    ecrire(CHEMIN_CLIENTS, brut("12 3.5 0\n40 0 1\n41 zz\n"));
     CaptureErreurs capture;
     c.nb = chargerClients();
     EXPECT_EQ(c.nb, 2);
@@ -274,7 +274,7 @@ TEST_F(Stockage, RegistreInterrompuConserveEnBak)
               "Attention : donnee/client.txt est illisible à partir de l'enregistrement n° 3 ; "
               "la suite du fichier est ignorée.\n"
               "Ancien contenu de donnee/client.txt conservé dans donnee/client.txt.bak\n");
-    EXPECT_EQ(lire("donnee/client.txt.bak"), "12 3.5 0\n40 0 1\n41 zz\n");
+    EXPECT_EQ(lire("donnee/client.txt.bak"), brut("12 3.5 0\n40 0 1\n41 zz\n"));
     EXPECT_EQ(lire(CHEMIN_CLIENTS), registre({{12, 3.50}, {40, 0.00, 1}}));
 }
 
