@@ -68,6 +68,23 @@ class Comptes : public testing::Test {
         return e;
     }
 
+    // Un magasin où tous écrivent, dont le fichier de verrou, aux droits donnés, est à root
+    // et tenu par le test : rend son descripteur (à fermer pour le rendre), ou -1.
+    int magasinOuvertAuVerrouTenu(fs::perms droitsVerrou)
+    {
+        fs::permissions(donnee, fs::perms(0777));
+        poser("articles.txt", catalogue({{10, 1, 1, 10}}), 0, 0, fs::perms(0666));
+        poser("client.txt", registre({{1, 0}}), 0, 0, fs::perms(0666));
+        poser("commandes.txt", "", 0, 0, fs::perms(0666));
+        poser(FICHIER_VERROU, "", 0, 0, droitsVerrou);
+        int verrou = open((donnee / FICHIER_VERROU).c_str(), O_RDWR | O_CLOEXEC);
+        if (verrou >= 0 && flock(verrou, LOCK_EX) != 0) {
+            close(verrou);
+            return -1;
+        }
+        return verrou;
+    }
+
     fs::path dossier;
     fs::path donnee;
 };
@@ -356,14 +373,8 @@ TEST_F(Comptes, UnDossierDonneeCreeParUnCollegueSertATous)
 // un verrou à lui à côté : tenu par le test, sa sauvegarde attend, puis se fait une fois.
 TEST_F(Comptes, UnVerrouQuOnNePeutPasEcrireEstLeMeme)
 {
-    fs::permissions(donnee, fs::perms(0777));
-    poser("articles.txt", catalogue({{10, 1, 1, 10}}), 0, 0, fs::perms(0666));
-    poser("client.txt", registre({{1, 0}}), 0, 0, fs::perms(0666));
-    poser("commandes.txt", "", 0, 0, fs::perms(0666));
-    poser(FICHIER_VERROU, "", 0, 0, fs::perms(0644));
-    int verrou = open((donnee / FICHIER_VERROU).c_str(), O_RDWR | O_CLOEXEC);
+    int verrou = magasinOuvertAuVerrouTenu(fs::perms(0644));
     ASSERT_GE(verrou, 0);
-    ASSERT_EQ(flock(verrou, LOCK_EX), 0);
     Processus p = lancer(dossier, {.compte = ETRANGER});
     ecrire(p, KIOSQUE_1);
     fermerEntree(p);
@@ -381,14 +392,8 @@ TEST_F(Comptes, UnVerrouQuOnNePeutPasEcrireEstLeMeme)
 // nommant le verrou, et le registre reste tel quel.
 TEST_F(Comptes, UnVerrouQuiNeSOuvrePasFaitEchouerSansPartager)
 {
-    fs::permissions(donnee, fs::perms(0777));
-    poser("articles.txt", catalogue({{10, 1, 1, 10}}), 0, 0, fs::perms(0666));
-    poser("client.txt", registre({{1, 0}}), 0, 0, fs::perms(0666));
-    poser("commandes.txt", "", 0, 0, fs::perms(0666));
-    poser(FICHIER_VERROU, "", 0, 0, fs::perms(0600));
-    int verrou = open((donnee / FICHIER_VERROU).c_str(), O_RDWR | O_CLOEXEC);
+    int verrou = magasinOuvertAuVerrouTenu(fs::perms(0600));
     ASSERT_GE(verrou, 0);
-    ASSERT_EQ(flock(verrou, LOCK_EX), 0);
     Issue i = seance(ETRANGER, KIOSQUE_1);
     close(verrou);
     EXPECT_EQ(i.statut, 1);
