@@ -26,6 +26,18 @@ const std::string OUVRIR = "0\n100\n100\n"; // pas de budget, 100 litres, 100 kg
 const std::string ACHAT = "2\n10\n1\n";     // un article à 10 : un crédit de 1
 const std::string HORS_SERVICE = "\nBorne hors service : adressez-vous au comptoir.\n";
 
+// Le contrôle de flux (IXON) du terminal de la borne, lu de son côté esclave.
+tcflag_t controleDeFlux(const Processus& p)
+{
+    int terminal = open(ptsname(p.entree), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios reglages{};
+    bool lu = terminal >= 0 && tcgetattr(terminal, &reglages) == 0;
+    if (terminal >= 0) {
+        close(terminal);
+    }
+    return lu ? (reglages.c_iflag & IXON) : 0xFFFF;
+}
+
 // Le temps CPU (utilisateur et système) que le programme a consommé jusqu'ici, en secondes.
 double tempsCpu(const Processus& p)
 {
@@ -313,7 +325,13 @@ TEST_F(Borne, CtrlSNeFigePasLaBorne)
     ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
     ecrire(p, "2\n" + OUVRIR);
     ASSERT_TRUE(attendre(p, MENU)) << p.recu;
+    EXPECT_EQ(controleDeFlux(p), 0U); // coupé par la borne
     kill(p.pid, SIGTERM);
+    auto limite = std::chrono::steady_clock::now() + 5s;
+    while (enVie(p) && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_NE(controleDeFlux(p), 0U); // rendu tel que la borne l'avait trouvé
     EXPECT_EQ(finir(p), 0);
 }
 

@@ -118,15 +118,20 @@ void preparerMinuteur()
 }
 
 // Le contrôle de flux coupé sur un terminal : Ctrl-S et Ctrl-Q sont des touches comme les
-// autres, et personne ne fige la borne. Rend vrai si origine a reçu les réglages à remettre.
-bool couperControleDeFlux(termios& origine)
+// autres, et personne ne fige la borne. Rend un descripteur du terminal, gardé pour lui
+// remettre les réglages d'origine à la fin (un signal de fin branche l'entrée standard sur
+// /dev/null), ou -1 s'il n'y a rien à remettre.
+int couperControleDeFlux(termios& origine)
 {
     if (isatty(STDIN_FILENO) != 1 || tcgetattr(STDIN_FILENO, &origine) != 0) {
-        return false;
+        return -1;
     }
     termios borne = origine;
     borne.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
-    return tcsetattr(STDIN_FILENO, TCSANOW, &borne) == 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &borne) != 0) {
+        return -1;
+    }
+    return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
 }
 
 // Vrai si l'entrée est un terminal qui n'a pas raccroché.
@@ -218,7 +223,7 @@ int lancerBorne(int inactivite, RegleCagnotte regle)
     inactiviteMax = inactivite;
     bool ecran = isatty(STDOUT_FILENO) == 1;
     termios origine{};
-    bool terminalRegle = couperControleDeFlux(origine);
+    int terminal = couperControleDeFlux(origine);
     preparerMinuteur();
     annoncerDossierAbsent();
     int statut = STATUT_REUSSI;
@@ -249,8 +254,9 @@ int lancerBorne(int inactivite, RegleCagnotte regle)
             break;
         }
     }
-    if (terminalRegle) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &origine);
+    if (terminal >= 0) {
+        tcsetattr(terminal, TCSANOW, &origine);
+        close(terminal);
     }
     return statut;
 }
