@@ -71,6 +71,17 @@ class Borne : public testing::Test {
         return lancer(dossier, {.arguments = arguments, .terminal = terminal});
     }
 
+    // La borne sert de nouveau : le client suivant (2) ouvre sa séance ; puis SIGTERM la
+    // finit, avec le statut 0.
+    void servirLeSuivantPuisArreter(Processus& p)
+    {
+        ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
+        ecrire(p, "2\n" + OUVRIR);
+        ASSERT_TRUE(attendre(p, MENU)) << p.recu;
+        kill(p.pid, SIGTERM);
+        EXPECT_EQ(finir(p), 0);
+    }
+
     fs::path dossier;
 };
 
@@ -140,11 +151,7 @@ TEST_F(Borne, CtrlDFinitLaSeancePuisLeClientSuivantVient)
     ecrire(p, "\x04");
     ASSERT_TRUE(attendre(p, MENU + "\n" + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
     EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
-    ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
-    ecrire(p, "2\n" + OUVRIR);
-    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
-    kill(p.pid, SIGTERM);
-    EXPECT_EQ(finir(p), 0);
+    servirLeSuivantPuisArreter(p);
 }
 
 // Un terminal qui raccroche (SIGHUP, ou lectures en erreur quand SIGHUP est ignoré) : la
@@ -432,11 +439,7 @@ TEST_F(Borne, UneSortieArreteeNeRetientPasLaSeance)
     EXPECT_EQ(registre(), ::registre({{1, 1}, {2, 0}}));
     tcflow(terminal, TCOON);
     close(terminal);
-    ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
-    ecrire(p, "2\n" + OUVRIR);
-    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
-    kill(p.pid, SIGTERM);
-    EXPECT_EQ(finir(p), 0);
+    servirLeSuivantPuisArreter(p);
 }
 
 // Sans dossier donnee/, la borne le dit une fois pour toute l'exécution, pas à chaque séance.

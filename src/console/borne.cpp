@@ -22,6 +22,7 @@
 #include "console/programme.hpp"
 #include "es/messages.hpp"
 #include "es/saisie.hpp"
+#include "es/temps.hpp"
 #include "store/store.hpp"
 
 #include <cerrno>
@@ -50,13 +51,6 @@ long long echeanceMs = 0; // la fin de la séance ouverte, faute de saisie d'ici
 volatile std::sig_atomic_t inactiviteEchue = 0;
 int sortieVide = -1;    // /dev/null, ouvert d'avance : le minuteur ne fait que dup2
 int sortieOrigine = -1; // la sortie standard, reprise après une séance où elle a été jetée
-
-long long maintenantMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 // L'échéance de l'inactivité, arrivée pendant que la borne faisait autre chose qu'attendre
 // une saisie : une sortie bloquée est jetée, pour que la séance puisse finir.

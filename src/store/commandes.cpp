@@ -218,12 +218,12 @@ int ajouterAuJournal(int fd, Commande& commande)
 }
 
 // Les champs réels et entiers d'une ligne, lus dans l'ordre.
-bool lireEntier(Flux& flux, int& valeur)
+bool champEntier(Flux& flux, int& valeur)
 {
     return convertirEntier(flux, valeur) == LECTURE_OK;
 }
 
-bool lireReel(Flux& flux, float& valeur)
+bool champReel(Flux& flux, float& valeur)
 {
     return convertirReel(flux, valeur) == LECTURE_OK;
 }
@@ -270,16 +270,16 @@ int ajouterCommande(Commande& commande, const Verrou* tenu)
 bool lireCommande(const char* ligne, std::size_t longueur, Commande& c)
 {
     Flux flux = ouvrirTexte(ligne, longueur);
-    if (!lireEntier(flux, c.numero) || c.numero <= 0 || !lireDate(flux, c.date) ||
-        !lireEntier(flux, c.numClient) || !lireEntier(flux, c.nb) || c.nb < 0 ||
-        c.nb > CAPACITE_TABLE || !lireReel(flux, c.total) || !lireReel(flux, c.credit) ||
-        !lireReel(flux, c.deduit)) {
+    if (!champEntier(flux, c.numero) || c.numero <= 0 || !lireDate(flux, c.date) ||
+        !champEntier(flux, c.numClient) || !champEntier(flux, c.nb) || c.nb < 0 ||
+        c.nb > CAPACITE_TABLE || !champReel(flux, c.total) || !champReel(flux, c.credit) ||
+        !champReel(flux, c.deduit)) {
         return false;
     }
     for (int i = 0; i < c.nb; ++i) {
         LigneCommande& l = c.lignes[i];
-        if (!lireEntier(flux, l.ref) || !lireEntier(flux, l.quantite) || !lireReel(flux, l.poids) ||
-            !lireReel(flux, l.volume) || !lireReel(flux, l.prix)) {
+        if (!champEntier(flux, l.ref) || !champEntier(flux, l.quantite) ||
+            !champReel(flux, l.poids) || !champReel(flux, l.volume) || !champReel(flux, l.prix)) {
             return false;
         }
     }

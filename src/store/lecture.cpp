@@ -9,13 +9,12 @@
 // et la lecture trouverait l'ancien (qui perdrait ce que l'autre a enregistré) ou un
 // « Stale file handle ». Le fichier ouvert est donc comparé à la liste du dossier, que le
 // serveur donne toujours à jour, et rouvert tant qu'ils diffèrent, deux secondes au plus.
+#include "es/temps.hpp"
 #include "store/commandes.hpp"
 #include "store/fichier.hpp"
 
 #include <cerrno>
 #include <cstring>
-
-#include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,12 +28,6 @@ constexpr long ATTENTE_LECTURE_MS = 2000;
 constexpr long PAS_LECTURE_MS = 10;
 constexpr int ESSAIS_A_JOUR = 40; // 40 × 50 ms : plus que la seconde du cache d'un partage
 constexpr long PAS_A_JOUR_MS = 50;
-
-void patienterMs(long ms)
-{
-    timespec pas{0, ms * 1000000};
-    nanosleep(&pas, nullptr);
-}
 
 // L'inode que la liste du dossier de chemin donne à son nom, lue du serveur sur un partage
 // réseau ; 0 si le nom n'y est pas, ou si la liste ne se lit pas.
@@ -66,8 +59,7 @@ void partagerLecture(int fd)
             return;
         }
         if (errno == EWOULDBLOCK) {
-            timespec pas{0, PAS_LECTURE_MS * 1000000};
-            nanosleep(&pas, nullptr);
+            patienterMs(PAS_LECTURE_MS);
             attendu += PAS_LECTURE_MS;
         }
     }

@@ -4,10 +4,10 @@
 // de fichiers en réseau transmet ce verrou à son serveur), ou, quand ce fichier ne peut ni
 // s'ouvrir ni se créer, sur le dossier lui-même. Le noyau rend le verrou si le processus
 // meurt. Un appelant peut le tenir le temps de plusieurs écritures.
+#include "es/temps.hpp"
 #include "store/fichier.hpp"
 
 #include <cerrno>
-#include <ctime>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,20 +19,6 @@ namespace {
 constexpr const char* NOM_VERROU = ".magasin-verrou";
 constexpr long ATTENTE_AVANT_MESSAGE_MS = 2000;
 constexpr long PAS_D_ATTENTE_MS = 10;
-
-// Millisecondes d'une horloge qui ne recule jamais.
-long long maintenantMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-void patienter(long ms)
-{
-    timespec pas{0, ms * 1000000};
-    nanosleep(&pas, nullptr); // interrompu par un signal : l'essai suivant vient plus tôt
-}
 
 bool bloquerSurVerrou(int fd)
 {
@@ -60,7 +46,7 @@ bool prendreVerrou(int fd)
                            "donnee/...\n");
             return bloquerSurVerrou(fd);
         }
-        patienter(PAS_D_ATTENTE_MS);
+        patienterMs(PAS_D_ATTENTE_MS);
     }
     return true;
 }
