@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,27 +23,9 @@ bool composer(Chemin& nom, const char* format, const char* a, const char* b)
     return true;
 }
 
-// Sépare chemin en dossier et nom de fichier.
-void separer(const char* chemin, Chemin& dossier, const char*& nom)
+int ouvrirDossier(const Lieu& lieu)
 {
-    const char* barre = std::strrchr(chemin, '/');
-    if (barre == nullptr) {
-        std::snprintf(dossier.data(), dossier.size(), ".");
-        nom = chemin;
-        return;
-    }
-    int longueur = barre == chemin ? 1 : static_cast<int>(barre - chemin);
-    std::snprintf(dossier.data(), dossier.size(), "%.*s", longueur, chemin);
-    nom = barre + 1;
-}
-
-// L'état du dossier qui contient chemin. Faux, errno posé.
-bool etatDuDossier(const char* chemin, struct stat& etat)
-{
-    Chemin dossier{};
-    const char* nom = nullptr;
-    separer(chemin, dossier, nom);
-    return stat(dossier.data(), &etat) == 0;
+    return openat(lieu.dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // Les droits d'un nouveau fichier (ou dossier) créé dans un dossier d'état donné.
@@ -57,12 +40,11 @@ mode_t droitsNouveaux(const struct stat& dossier, mode_t base)
     return droits;
 }
 
-// Donne à fd, tout juste créé dans le dossier de chemin, les droits d'un nouveau fichier.
-void donnerDroitsNouveaux(int fd, const char* chemin)
+void donnerDroitsNouveaux(int fd, int dossier)
 {
-    struct stat dossier {};
-    if (etatDuDossier(chemin, dossier)) {
-        fchmod(fd, droitsNouveaux(dossier, DROITS_NOUVEAU));
+    struct stat etat {};
+    if (fstat(dossier, &etat) == 0) {
+        fchmod(fd, droitsNouveaux(etat, DROITS_NOUVEAU));
     }
 }
 
@@ -75,9 +57,15 @@ bool creerDossierDonnees()
     if (mkdir(DOSSIER_DONNEES, DROITS_DOSSIER) != 0) {
         return errno == EEXIST;
     }
+    // Par le dossier ouvert, jamais par son nom : un lien mis à sa place entre-temps ne
+    // changerait pas les droits d'un autre dossier.
+    int fd = open(DOSSIER_DONNEES, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat ici {};
-    if (stat(".", &ici) == 0) {
-        chmod(DOSSIER_DONNEES, droitsNouveaux(ici, DROITS_DOSSIER) | (ici.st_mode & S_ISGID));
+    if (fd >= 0 && stat(".", &ici) == 0) {
+        fchmod(fd, droitsNouveaux(ici, DROITS_DOSSIER) | (ici.st_mode & S_ISGID));
+    }
+    if (fd >= 0) {
+        close(fd);
     }
     return true;
 }

@@ -35,14 +35,15 @@ std::array<char, TAILLE_LIGNE> tamponLigne;
 
 // Le descripteur du journal cible, ouvert en ajout, créé s'il manque ; -1, errno posé
 // (EISDIR pour un dossier, EINVAL pour un autre fichier spécial).
-int ouvrirJournal(const char* cible)
+int ouvrirJournal(const Lieu& cible)
 {
     constexpr int options = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = open(cible, options | O_CREAT | O_EXCL, DROITS_NOUVEAU);
+    const char* nom = cible.nom.data();
+    int fd = openat(cible.dossier, nom, options | O_CREAT | O_EXCL, DROITS_NOUVEAU);
     if (fd >= 0) {
-        donnerDroitsNouveaux(fd, cible);
+        donnerDroitsNouveaux(fd, cible.dossier);
     } else if (errno == EEXIST) {
-        fd = open(cible, options);
+        fd = openat(cible.dossier, nom, options);
     }
     struct stat etat {};
     if (fd >= 0 && (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode))) {
@@ -250,13 +251,13 @@ bool lireDate(Flux& flux, std::array<char, TAILLE_DATE>& date)
 
 int ajouterCommande(Commande& commande, const Verrou* tenu)
 {
-    Chemin cible{};
+    Lieu cible;
     Verrou propre;
     if (!creerDossierDonnees() || !trouverCible(CHEMIN_COMMANDES, cible) ||
-        (!couvre(tenu, cible.data()) && !verrouiller(propre, cible.data()))) {
+        (!couvre(tenu, cible) && !verrouiller(propre, cible))) {
         return ECHEC_FICHIER;
     }
-    int fd = ouvrirJournal(cible.data());
+    int fd = ouvrirJournal(cible);
     if (fd < 0) {
         return ECHEC_FICHIER;
     }

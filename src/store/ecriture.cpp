@@ -102,12 +102,9 @@ bool tirerNom(std::array<char, 17>& nom)
     return true;
 }
 
-void synchroniserDossier(const char* chemin)
+void synchroniserDossier(int dossier)
 {
-    Chemin dossier{};
-    const char* nom = nullptr;
-    separer(chemin, dossier, nom);
-    int fd = open(dossier.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         // Le renommage a déjà eu lieu : un échec ici ne change rien à ce qui est sur disque,
         // et la sauvegarde ne doit pas se dire ratée alors que le fichier est remplacé.
@@ -129,13 +126,14 @@ void copierDroits(int fd, const struct stat& modele)
     }
 }
 
-// Vrai si un renommage ne pourra pas remplacer cible, d'état etat : dans un dossier sticky,
-// seul le propriétaire du fichier ou du dossier (ou root) le peut.
-bool renommageRefuse(const char* cible, const struct stat& etat)
+// Vrai si un renommage ne pourra pas remplacer le fichier d'état etat du dossier ouvert
+// dossierOuvert : dans un dossier sticky, seul le propriétaire du fichier ou du dossier (ou
+// root) le peut.
+bool renommageRefuse(int dossierOuvert, const struct stat& etat)
 {
     struct stat dossier {};
     uid_t moi = geteuid();
-    return etatDuDossier(cible, dossier) && (dossier.st_mode & S_ISVTX) != 0 && moi != 0 &&
+    return fstat(dossierOuvert, &dossier) == 0 && (dossier.st_mode & S_ISVTX) != 0 && moi != 0 &&
            etat.st_uid != moi && dossier.st_uid != moi;
 }
 
@@ -148,16 +146,16 @@ int creerTemporaire(Ecriture& ecriture, const struct stat* modele)
     for (int n = 0; n < ESSAIS_TEMPORAIRE; ++n) {
         std::array<char, 17> hasard{};
         if (!tirerNom(hasard) ||
-            !composer(ecriture.temporaire, "%s.%s.tmp", ecriture.cible.data(), hasard.data())) {
+            !composer(ecriture.temporaire, "%s.%s.tmp", ecriture.nom.data(), hasard.data())) {
             break;
         }
-        int fd = open(ecriture.temporaire.data(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, droits);
+        int fd = openat(ecriture.dossier, ecriture.temporaire.data(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, droits);
         if (fd >= 0) {
             if (modele != nullptr) {
                 copierDroits(fd, *modele);
             } else {
-                donnerDroitsNouveaux(fd, ecriture.cible.data());
+                donnerDroitsNouveaux(fd, ecriture.dossier);
             }
             return fd;
         }
@@ -290,7 +288,8 @@ bool terminerEnPlace(Ecriture& ecriture)
     // pas ce que le fichier contient. Relu, il tranche : la sauvegarde est faite, une fois,
     // ou ratée, et ne sera jamais rejouée par-dessus elle-même.
     int erreur = errno;
-    int relu = open(ecriture.cible.data(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int relu = openat(ecriture.dossier, ecriture.nom.data(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     bool fait = relu >= 0 && contientSeulement(relu, tamponEnPlace.data(), nouvelle);
     if (relu >= 0) {
         close(relu);
@@ -316,11 +315,12 @@ bool terminerTemporaire(Ecriture& ecriture)
         return false;
     }
     errno = erreur;
-    if (!reussi || std::rename(ecriture.temporaire.data(), ecriture.cible.data()) != 0) {
+    if (!reussi || renameat(ecriture.dossier, ecriture.temporaire.data(), ecriture.dossier,
+                            ecriture.nom.data()) != 0) {
         return false;
     }
     ecriture.temporaire[0] = '\0';
-    synchroniserDossier(ecriture.cible.data());
+    synchroniserDossier(ecriture.dossier);
     return true;
 }
 
@@ -344,9 +344,9 @@ bool copierContenu(std::FILE* source, std::FILE* destination)
 
 // Un .bak déjà là, ouvert en écriture pour une copie en place, sans suivre de lien ; -1 s'il
 // n'y en a pas d'utilisable ainsi.
-int ouvrirCopieEnPlace(const char* nomCopie)
+int ouvrirCopieEnPlace(int dossier, const char* nomCopie)
 {
-    int fd = open(nomCopie, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = openat(dossier, nomCopie, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat etat {};
     if (fd >= 0 && (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode))) {
         close(fd);
@@ -357,30 +357,31 @@ int ouvrirCopieEnPlace(const char* nomCopie)
 
 } // namespace
 
-// Efface, dans le dossier de chemin, les temporaires que des exécutions tuées ont laissés :
-// des fichiers ordinaires seulement. Appelée sous le verrou : aucun temporaire n'est alors en
-// cours d'écriture.
-void effacerTemporaires(const char* chemin)
+// Efface, dans le dossier de lieu, les temporaires de son nom que des exécutions tuées ont
+// laissés : des fichiers ordinaires seulement. Appelée sous le verrou : aucun temporaire
+// n'est alors en cours d'écriture.
+void effacerTemporaires(const Lieu& lieu)
 {
-    Chemin dossier{};
-    const char* base = nullptr;
-    separer(chemin, dossier, base);
-    DIR* liste = opendir(dossier.data());
+    int fd = ouvrirDossier(lieu);
+    DIR* liste = fd >= 0 ? fdopendir(fd) : nullptr;
     if (liste == nullptr) {
+        if (fd >= 0) {
+            close(fd);
+        }
         return;
     }
     for (const dirent* entree = readdir(liste); entree != nullptr; entree = readdir(liste)) {
         struct stat etat {};
-        if (estTemporaireDe(entree->d_name, base) &&
-            fstatat(dirfd(liste), entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (estTemporaireDe(entree->d_name, lieu.nom.data()) &&
+            fstatat(lieu.dossier, entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(etat.st_mode)) {
-            unlinkat(dirfd(liste), entree->d_name, 0);
+            unlinkat(lieu.dossier, entree->d_name, 0);
         }
     }
     closedir(liste);
 }
 
-// Ouvre l'écriture de ecriture.cible : un temporaire, ou la cible elle-même quand le
+// Ouvre l'écriture de ecriture.nom : un temporaire, ou la cible elle-même quand le
 // renommage ne pourrait pas la remplacer, ou que son dossier ne prend pas de temporaire, et
 // que enPlace (-1, ou un descripteur ouvert en écriture sur la cible, que l'on reprend) le
 // permet. Faux, errno posé.
@@ -388,7 +389,7 @@ bool ouvrirEcriture(Ecriture& ecriture, const struct stat* modele, int enPlace)
 {
     struct stat existant {};
     bool refuse = enPlace >= 0 && fstat(enPlace, &existant) == 0 &&
-                  renommageRefuse(ecriture.cible.data(), existant);
+                  renommageRefuse(ecriture.dossier, existant);
     int fd = refuse ? -1 : creerTemporaire(ecriture, modele);
     if (enPlace >= 0 && (refuse || (fd < 0 && (errno == EACCES || errno == EPERM)))) {
         return ouvrirEnPlace(ecriture, enPlace);
@@ -416,20 +417,22 @@ bool fermerEcriture(Ecriture& ecriture)
     return ecriture.enPlace >= 0 ? terminerEnPlace(ecriture) : terminerTemporaire(ecriture);
 }
 
-// Garde le contenu actuel de cible dans chemin.bak, par la même écriture sûre, avec les
-// mêmes droits. Le .bak n'est pas suivi s'il est un lien : le lien est remplacé.
-bool conserverCopie(const char* cible, const char* chemin)
+// Garde le contenu actuel de cible dans « <nom>.bak » de donnees, par la même écriture sûre,
+// avec les mêmes droits. Le .bak n'est pas suivi s'il est un lien : le lien est remplacé.
+bool conserverCopie(const Lieu& cible, const Lieu& donnees)
 {
-    Lecture source(ouvrirEnLecture(cible));
+    Lecture source(ouvrirEnLecture(cible.dossier, cible.nom.data()));
     if (source.fichier == nullptr) {
         return false;
     }
     Ecriture copie;
+    copie.dossier = donnees.dossier;
     struct stat modele {};
-    bool reussi = composer(copie.cible, "%s%s", chemin, ".bak") &&
-                  fstat(fileno(source.fichier), &modele) == 0 &&
-                  ouvrirEcriture(copie, &modele, ouvrirCopieEnPlace(copie.cible.data())) &&
-                  copierContenu(source.fichier, copie.fichier);
+    bool reussi =
+        composer(copie.nom, "%s%s", donnees.nom.data(), ".bak") &&
+        fstat(fileno(source.fichier), &modele) == 0 &&
+        ouvrirEcriture(copie, &modele, ouvrirCopieEnPlace(copie.dossier, copie.nom.data())) &&
+        copierContenu(source.fichier, copie.fichier);
     return reussi && fermerEcriture(copie);
 }
 
@@ -443,7 +446,7 @@ Ecriture::~Ecriture()
         close(enPlace);
     }
     if (temporaire[0] != '\0') {
-        std::remove(temporaire.data());
+        unlinkat(dossier, temporaire.data(), 0);
     }
     errno = erreur;
 }
@@ -454,25 +457,23 @@ namespace {
 // et si son dossier a encore de la place ; sinon errno.
 int erreurDEcritureDe(const char* chemin)
 {
-    Chemin cible{};
+    Lieu cible;
     if (!trouverCible(chemin, cible)) {
         return errno != 0 ? errno : EIO;
     }
-    int fd = open(cible.data(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = openat(cible.dossier, cible.nom.data(),
+                    O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno != ENOENT) {
         return errno;
     }
     if (fd >= 0) {
         close(fd);
     }
-    Chemin dossier{};
-    const char* nom = nullptr;
-    separer(cible.data(), dossier, nom);
     struct statvfs place {};
-    if (statvfs(dossier.data(), &place) == 0 && place.f_bavail == 0) {
+    if (fstatvfs(cible.dossier, &place) == 0 && place.f_bavail == 0) {
         return ENOSPC;
     }
-    if (fd < 0 && access(dossier.data(), W_OK) != 0) {
+    if (fd < 0 && faccessat(cible.dossier, ".", W_OK, 0) != 0) {
         return errno; // un fichier à créer dans un dossier où l'on ne peut pas écrire
     }
     return 0;

@@ -25,46 +25,64 @@ constexpr long long TAILLE_DONNEES_MAX = 1LL << 20;
 constexpr mode_t DROITS_NOUVEAU = 0666;
 constexpr mode_t DROITS_DOSSIER = 0777;
 
+// Un fichier de données trouvé : le dossier qui le contient, ouvert une fois (O_PATH), et son
+// nom dans ce dossier. Tout ce qu'une sauvegarde y fait (verrou, relecture, temporaire,
+// renommage, copie, effacement) passe par ce descripteur et plus jamais par le chemin : un
+// dossier échangé contre un lien une fois le chemin résolu n'y change rien. Le destructeur
+// ferme le dossier.
+struct Lieu {
+    int dossier = -1;
+    Chemin nom{}; // sans barre ; « . » pour un chemin qui finit par une barre
+    Lieu() = default;
+    Lieu(const Lieu&) = delete;
+    Lieu& operator=(const Lieu&) = delete;
+    ~Lieu();
+};
+
 // Chemins et droits. composer écrit format (deux %s, a et b) dans nom ; faux, ENAMETOOLONG,
 // s'il n'y tient pas.
 bool composer(Chemin& nom, const char* format, const char* a, const char* b);
-// Sépare chemin en dossier et nom de fichier.
-void separer(const char* chemin, Chemin& dossier, const char*& nom);
-// L'état du dossier qui contient chemin. Faux, errno posé.
-bool etatDuDossier(const char* chemin, struct stat& etat);
+// Le dossier de lieu rouvert en lecture (pour le lister, le mettre sur disque, le
+// verrouiller) ; -1, errno posé.
+int ouvrirDossier(const Lieu& lieu);
 // Les droits d'un nouveau fichier (ou dossier) créé dans un dossier d'état donné.
 mode_t droitsNouveaux(const struct stat& dossier, mode_t base);
-// Donne à fd, tout juste créé dans le dossier de chemin, les droits d'un nouveau fichier.
-void donnerDroitsNouveaux(int fd, const char* chemin);
+// Donne à fd, tout juste créé dans le dossier ouvert dossier, les droits d'un nouveau fichier.
+void donnerDroitsNouveaux(int fd, int dossier);
 // Crée donnee/ s'il n'existe pas ; faux, errno posé.
 bool creerDossierDonnees();
 
-// Le fichier que désigne chemin : chemin lui-même, ou, s'il est un lien, le bout de la chaîne
-// de liens, suivie lien par lien depuis le dossier de chacun, même quand ce bout n'existe pas
-// encore. Le dossier donnee/ lui-même, s'il est un lien, suit la même règle. Faux, errno
-// posé (EACCES pour un lien refusé).
-bool trouverCible(const char* chemin, Chemin& cible);
+// Résolvent chemin composant après composant depuis le dossier courant (ou la racine) :
+// chaque lien rencontré, sur le chemin du dossier comme sur celui de la cible d'un autre
+// lien, suit la règle des liens (liens.cpp). trouverDossier s'arrête au dernier composant,
+// qui n'est pas suivi ; trouverCible le suit jusqu'au bout de la chaîne de liens, même quand
+// ce bout n'existe pas encore ; suivreNom fait de même depuis un lieu déjà trouvé. Faux,
+// errno posé (EACCES pour un lien refusé, ENOENT pour un dossier absent).
+bool trouverDossier(const char* chemin, Lieu& lieu);
+bool trouverCible(const char* chemin, Lieu& cible);
+bool suivreNom(const Lieu& depart, Lieu& cible);
 
-// Prend le verrou du dossier de cible (chemin déjà résolu). Faux, errno posé.
-bool verrouiller(Verrou& verrou, const char* cible);
+// Prend le verrou du dossier de cible. Faux, errno posé.
+bool verrouiller(Verrou& verrou, const Lieu& cible);
 // Vrai si tenu est pris et verrouille le dossier de cible.
-bool couvre(const Verrou* tenu, const char* cible);
+bool couvre(const Verrou* tenu, const Lieu& cible);
 
-// Ouvre chemin en lecture s'il désigne un fichier ordinaire, sans jamais bloquer (une file
-// FIFO n'attend pas d'écrivain) ; nullptr sinon, errno posé (EISDIR pour un dossier, EINVAL
-// pour un autre fichier spécial).
-std::FILE* ouvrirEnLecture(const char* chemin);
-// Ouvre en lecture le fichier (déjà résolu) cible tel que le serveur l'a, même sur un
-// partage réseau dont le cache garde l'ancien ; nullptr, errno posé (ESTALE s'il ne se
-// stabilise pas).
-std::FILE* ouvrirAJour(const char* cible);
+// Ouvre nom, dans le dossier ouvert dossier, en lecture s'il est un fichier ordinaire, sans
+// suivre de lien ni jamais bloquer (une file FIFO n'attend pas d'écrivain) ; nullptr sinon,
+// errno posé (EISDIR pour un dossier, EINVAL pour un autre fichier spécial).
+std::FILE* ouvrirEnLecture(int dossier, const char* nom);
+// Ouvre en lecture le fichier cible tel que le serveur l'a, même sur un partage réseau dont
+// le cache garde l'ancien ; nullptr, errno posé (ESTALE s'il ne se stabilise pas).
+std::FILE* ouvrirAJour(const Lieu& cible);
 // Ouvre en lecture le fichier de données chemin, liens résolus comme pour une sauvegarde
 // (un lien refusé : EACCES), à jour comme ouvrirAJour.
 std::FILE* ouvrirDonnees(const char* chemin);
 
-// L'empreinte du fichier ouvert fd, ou de chemin, liens suivis (connue fausse s'il manque).
+// L'empreinte du fichier ouvert fd, de cible, ou du fichier de données chemin (liens
+// résolus) ; connue fausse s'il manque.
 Empreinte empreinteOuverte(int fd);
-Empreinte empreinteActuelle(const char* chemin);
+Empreinte empreinteActuelle(const Lieu& cible);
+Empreinte empreinteDonnees(const char* chemin);
 bool memeEmpreinte(const Empreinte& a, const Empreinte& b);
 
 // Un fichier ouvert en lecture, fermé par son destructeur sur tous les chemins.
@@ -83,8 +101,9 @@ struct Lecture {
 // écriture inachevée : le temporaire est effacé, le fichier réécrit en place reste intact.
 struct Ecriture {
     std::FILE* fichier = nullptr; // le temporaire, ou le contenu assemblé en mémoire
-    Chemin cible{};
-    Chemin temporaire{};     // vide : écriture en place, ou temporaire déjà renommé
+    int dossier = -1;             // celui d'un Lieu, qui dure plus longtemps que l'écriture
+    Chemin nom{};                 // le fichier remplacé, dans dossier
+    Chemin temporaire{};     // dans dossier ; vide : écriture en place, ou temporaire renommé
     int enPlace = -1;        // la cible ouverte, quand elle est réécrite en place
     long ancienneTaille = 0; // sa longueur avant l'écriture en place
     Ecriture() = default;
@@ -93,26 +112,27 @@ struct Ecriture {
     ~Ecriture();
 };
 
-// Ouvre l'écriture de ecriture.cible : un temporaire, ou la cible elle-même quand le
+// Ouvre l'écriture de ecriture.nom : un temporaire, ou la cible elle-même quand le
 // renommage ne pourrait pas la remplacer, ou que son dossier ne prend pas de temporaire, et
 // que enPlace (-1, ou un descripteur ouvert en écriture sur la cible, que l'on reprend) le
 // permet ; modele donne les droits (nullptr : ceux d'un nouveau fichier). Faux, errno posé.
 bool ouvrirEcriture(Ecriture& ecriture, const struct stat* modele, int enPlace);
 // Met le contenu écrit en place et sur disque. Faux, errno posé.
 bool fermerEcriture(Ecriture& ecriture);
-// Garde le contenu actuel de cible dans chemin.bak, par la même écriture sûre, avec les
-// mêmes droits. Faux, errno posé.
-bool conserverCopie(const char* cible, const char* chemin);
-// Efface, dans le dossier de chemin, les temporaires que des exécutions tuées ont laissés.
-// À appeler sous le verrou.
-void effacerTemporaires(const char* chemin);
+// Garde le contenu actuel de cible dans « <nom>.bak » du lieu donnees, par la même écriture
+// sûre, avec les mêmes droits. Faux, errno posé.
+bool conserverCopie(const Lieu& cible, const Lieu& donnees);
+// Efface, dans le dossier de lieu, les temporaires de son nom que des exécutions tuées ont
+// laissés. À appeler sous le verrou.
+void effacerTemporaires(const Lieu& lieu);
 
 // Une sauvegarde en cours. Le verrou, déclaré en premier, est rendu en dernier ; il reste
 // libre quand l'appelant tient déjà celui du dossier.
 struct Sauvegarde {
     Verrou verrou;
     const char* chemin = nullptr; // le chemin dans donnee/
-    Chemin cible{};               // le fichier remplacé, liens suivis
+    Lieu donnees;                 // donnee/ et le nom du fichier : là où va le .bak
+    Lieu cible;                   // le fichier remplacé, liens suivis
     Lecture relue;                // la cible telle qu'elle est sous le verrou, si elle existe
     bool aConserver = false;      // son contenu doit être gardé en .bak avant d'être remplacé
     Ecriture ecriture;

@@ -29,20 +29,21 @@ constexpr long PAS_LECTURE_MS = 10;
 constexpr int ESSAIS_A_JOUR = 40; // 40 × 50 ms : plus que la seconde du cache d'un partage
 constexpr long PAS_A_JOUR_MS = 50;
 
-// L'inode que la liste du dossier de chemin donne à son nom, lue du serveur sur un partage
+// L'inode que la liste du dossier de cible donne à son nom, lue du serveur sur un partage
 // réseau ; 0 si le nom n'y est pas, ou si la liste ne se lit pas.
-unsigned long long inodeListe(const char* chemin)
+unsigned long long inodeListe(const Lieu& cible)
 {
-    Chemin dossier{};
-    const char* nom = nullptr;
-    separer(chemin, dossier, nom);
-    DIR* liste = opendir(dossier.data());
+    int fd = ouvrirDossier(cible);
+    DIR* liste = fd >= 0 ? fdopendir(fd) : nullptr;
     if (liste == nullptr) {
+        if (fd >= 0) {
+            close(fd);
+        }
         return 0;
     }
     unsigned long long inode = 0;
     for (const dirent* e = readdir(liste); e != nullptr && inode == 0; e = readdir(liste)) {
-        if (std::strcmp(e->d_name, nom) == 0) {
+        if (std::strcmp(e->d_name, cible.nom.data()) == 0) {
             inode = e->d_ino;
         }
     }
@@ -85,10 +86,18 @@ Empreinte empreinteOuverte(int fd)
     return fstat(fd, &etat) == 0 ? empreinteDe(etat) : Empreinte{};
 }
 
-Empreinte empreinteActuelle(const char* chemin)
+Empreinte empreinteActuelle(const Lieu& cible)
 {
     struct stat etat {};
-    return stat(chemin, &etat) == 0 ? empreinteDe(etat) : Empreinte{};
+    return fstatat(cible.dossier, cible.nom.data(), &etat, AT_SYMLINK_NOFOLLOW) == 0
+               ? empreinteDe(etat)
+               : Empreinte{};
+}
+
+Empreinte empreinteDonnees(const char* chemin)
+{
+    Lieu cible;
+    return trouverCible(chemin, cible) ? empreinteActuelle(cible) : Empreinte{};
 }
 
 bool memeEmpreinte(const Empreinte& a, const Empreinte& b)
@@ -106,9 +115,9 @@ Lecture::~Lecture()
     }
 }
 
-std::FILE* ouvrirEnLecture(const char* chemin)
+std::FILE* ouvrirEnLecture(int dossier, const char* nom)
 {
-    int fd = open(chemin, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = openat(dossier, nom, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return nullptr;
     }
@@ -130,10 +139,10 @@ std::FILE* ouvrirEnLecture(const char* chemin)
     return fichier;
 }
 
-std::FILE* ouvrirAJour(const char* cible)
+std::FILE* ouvrirAJour(const Lieu& cible)
 {
     for (int essai = 0;; ++essai) {
-        std::FILE* fichier = ouvrirEnLecture(cible);
+        std::FILE* fichier = ouvrirEnLecture(cible.dossier, cible.nom.data());
         if (fichier == nullptr && errno != ESTALE) {
             return nullptr;
         }
@@ -158,8 +167,8 @@ std::FILE* ouvrirAJour(const char* cible)
 
 std::FILE* ouvrirDonnees(const char* chemin)
 {
-    Chemin cible{};
-    return trouverCible(chemin, cible) ? ouvrirAJour(cible.data()) : nullptr;
+    Lieu cible;
+    return trouverCible(chemin, cible) ? ouvrirAJour(cible) : nullptr;
 }
 
 bool conclureLecture(std::FILE* fichier, const char* chemin, int nbLus, bool illisible, bool plein,

@@ -4,96 +4,89 @@
 // dossier ou à root (la règle fs.protected_symlinks du noyau, étendue à tout dossier
 // partagé) : le chargement comme la sauvegarde résolvent le chemin ici, et un lien refusé
 // est un fichier qui ne s'ouvre pas.
+//
+// La résolution va de descripteur en descripteur (openat, O_PATH, O_NOFOLLOW) : chaque
+// composant est ouvert avant d'être regardé, si bien que ce qui est vérifié est ce qui sera
+// utilisé, même si quelqu'un remplace un dossier par un lien pendant ce temps.
 #include "store/fichier.hpp"
 
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int LIENS_MAX = 40; // comme le noyau, avant ELOOP
+constexpr int OUVERTURE = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
-// Vrai si le lien lien, d'état etat, peut être suivi : hors d'un dossier où le groupe ou
-// les autres écrivent, ou posé par l'utilisateur, le propriétaire du dossier ou root.
-bool lienPermis(const char* lien, const struct stat& etat)
+// Vrai si le lien d'état lien, posé dans le dossier ouvert dossier, peut être suivi : hors
+// d'un dossier où le groupe ou les autres écrivent, ou posé par l'utilisateur, le
+// propriétaire du dossier ou root.
+bool lienPermis(int dossier, const struct stat& lien)
 {
-    struct stat dossier {};
-    if (!etatDuDossier(lien, dossier)) {
+    struct stat etat {};
+    if (fstat(dossier, &etat) != 0) {
         return false;
     }
-    if ((dossier.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
+    if ((etat.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
         return true;
     }
-    return etat.st_uid == geteuid() || etat.st_uid == dossier.st_uid || etat.st_uid == 0;
+    return lien.st_uid == geteuid() || lien.st_uid == etat.st_uid || lien.st_uid == 0;
 }
 
-// Ajoute le composant nom (de longueur n) au chemin résolu fait, ou, pour « .. », en
-// retire le dernier. Faux, ENAMETOOLONG, s'il n'y tient pas.
-bool avancer(Chemin& fait, const char* nom, std::size_t n)
+// Remplace le dossier de lieu par fd (qui lui appartient désormais).
+void entrer(Lieu& lieu, int fd)
 {
-    std::size_t longueur = std::strlen(fait.data());
-    bool remonter = n == 2 && nom[0] == '.' && nom[1] == '.';
-    if (remonter && std::strcmp(fait.data(), "/") == 0) {
-        return true;
+    if (lieu.dossier >= 0) {
+        close(lieu.dossier);
     }
-    const char* dernier = std::strrchr(fait.data(), '/');
-    const char* fin = dernier != nullptr ? dernier + 1 : fait.data();
-    if (remonter && longueur > 0 && std::strcmp(fin, "..") != 0) {
-        std::size_t coupe =
-            dernier == nullptr ? 0 : static_cast<std::size_t>(dernier - fait.data());
-        fait[coupe == 0 && fait[0] == '/' ? 1 : coupe] = '\0';
-        return true;
-    }
-    bool barre = longueur > 0 && fait[longueur - 1] != '/';
-    if (longueur + (barre ? 1 : 0) + n + 1 > fait.size()) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    if (barre) {
-        fait[longueur++] = '/';
-    }
-    std::memcpy(fait.data() + longueur, nom, n);
-    fait[longueur + n] = '\0';
-    return true;
+    lieu.dossier = fd;
 }
 
-// Le lien candidat, permis : ce qu'il désigne, suivi de ce qui restait à résoudre après
-// lui, devient le reste. Faux, errno posé (EACCES pour un lien qu'un autre compte a posé).
-bool suivreLien(const Chemin& candidat, const struct stat& etat, const char* apres, Chemin& reste)
+// Le lien ouvert fd, d'état etat, dans le dossier de lieu, et permis : ce qu'il désigne,
+// suivi de apres (ce qui restait à résoudre après lui), devient reste ; un lien absolu
+// repart de la racine. Faux, errno posé (EACCES pour un lien qu'un autre compte a posé).
+bool suivreLien(Lieu& lieu, int fd, const struct stat& etat, const char* apres, Chemin& reste)
 {
-    if (!lienPermis(candidat.data(), etat)) {
+    if (!lienPermis(lieu.dossier, etat)) {
         errno = EACCES;
         return false;
     }
     Chemin lien{};
-    ssize_t n = readlink(candidat.data(), lien.data(), lien.size() - 1);
+    ssize_t n = readlinkat(fd, "", lien.data(), lien.size() - 1);
     if (n < 0) {
         return false;
     }
     lien[static_cast<std::size_t>(n)] = '\0';
-    return composer(reste, "%s%s", lien.data(), apres); // apres commence par « / », ou est vide
+    Chemin suite{};
+    if (!composer(suite, "%s%s", lien.data(), apres)) { // apres commence par « / », ou est vide
+        return false;
+    }
+    if (suite[0] == '/') {
+        int racine = open("/", OUVERTURE | O_DIRECTORY);
+        if (racine < 0) {
+            return false;
+        }
+        entrer(lieu, racine);
+    }
+    reste = suite;
+    return true;
 }
 
-} // namespace
-
-// Le fichier que désigne chemin, résolu composant après composant depuis le dossier courant
-// (ou la racine) : chaque lien rencontré, qu'il soit le fichier lui-même, le dossier donnee
-// ou un dossier sur le chemin de sa cible, suit la règle des liens. Un composant absent finit
-// la résolution : la suite est gardée telle quelle, le fichier pouvant être à créer.
-bool trouverCible(const char* chemin, Chemin& cible)
+// Résout chemin depuis le dossier de lieu (déjà ouvert) ; voir trouverDossier et
+// trouverCible.
+bool resoudre(Lieu& lieu, const char* chemin, bool suivreDernier)
 {
     Chemin reste{};
     if (!composer(reste, "%s%s", chemin, "")) {
         return false;
     }
-    cible.fill('\0');
-    cible[0] = reste[0] == '/' ? '/' : '\0';
     int sauts = 0;
     const char* c = reste.data();
-    while (*c != '\0') {
+    for (;;) {
         while (*c == '/') {
             ++c;
         }
@@ -102,46 +95,94 @@ bool trouverCible(const char* chemin, Chemin& cible)
             ++c;
         }
         auto n = static_cast<std::size_t>(c - debut);
-        if (n == 0 || (n == 1 && debut[0] == '.')) {
+        const char* apres = c;
+        while (*apres == '/') {
+            ++apres;
+        }
+        bool dernier = *apres == '\0';
+        if (n == 0 || (n == 1 && debut[0] == '.' && !dernier)) {
+            if (n == 0) {
+                std::memcpy(lieu.nom.data(), ".", 2);
+                return true;
+            }
             continue;
         }
-        Chemin candidat = cible;
-        if (!avancer(candidat, debut, n)) {
+        if (n >= lieu.nom.size()) {
+            errno = ENAMETOOLONG;
             return false;
+        }
+        std::memcpy(lieu.nom.data(), debut, n);
+        lieu.nom[n] = '\0';
+        if (dernier && !suivreDernier) {
+            return true;
+        }
+        int fd = openat(lieu.dossier, lieu.nom.data(), OUVERTURE);
+        if (fd < 0) {
+            return dernier && errno == ENOENT; // un fichier à créer
         }
         struct stat etat {};
-        bool remonte = n == 2 && debut[0] == '.' && debut[1] == '.';
-        if (remonte || lstat(candidat.data(), &etat) != 0) {
-            if (!remonte && errno != ENOENT) {
+        if (fstat(fd, &etat) != 0) {
+            int erreur = errno;
+            close(fd);
+            errno = erreur;
+            return false;
+        }
+        if (S_ISLNK(etat.st_mode)) {
+            Chemin suite{};
+            bool suivi = ++sauts <= LIENS_MAX && suivreLien(lieu, fd, etat, c, suite);
+            int erreur = sauts > LIENS_MAX ? ELOOP : errno;
+            close(fd);
+            if (!suivi) {
+                errno = erreur;
                 return false;
             }
-            if (!remonte) { // absent : le reste tel quel
-                return composer(cible, "%s%s", candidat.data(), c);
-            }
-            cible = candidat;
+            reste = suite;
+            c = reste.data();
             continue;
         }
-        if (!S_ISLNK(etat.st_mode)) {
-            cible = candidat;
-            continue;
+        if (dernier) { // le fichier lui-même : ce qu'il est, l'ouverture le dira
+            close(fd);
+            return true;
         }
-        if (++sauts > LIENS_MAX) {
-            errno = ELOOP;
+        if (!S_ISDIR(etat.st_mode)) {
+            close(fd);
+            errno = ENOTDIR;
             return false;
         }
-        Chemin suite{};
-        if (!suivreLien(candidat, etat, c, suite)) {
-            return false;
-        }
-        if (suite[0] == '/') {
-            cible.fill('\0');
-            cible[0] = '/';
-        }
-        reste = suite;
-        c = reste.data();
+        entrer(lieu, fd);
     }
-    if (cible[0] == '\0') {
-        cible[0] = '.';
+}
+
+// Ouvre dans lieu le point de départ de chemin : la racine, ou le dossier courant.
+bool partir(Lieu& lieu, const char* chemin)
+{
+    entrer(lieu, open(chemin[0] == '/' ? "/" : ".", OUVERTURE | O_DIRECTORY));
+    return lieu.dossier >= 0;
+}
+
+} // namespace
+
+bool trouverDossier(const char* chemin, Lieu& lieu)
+{
+    return partir(lieu, chemin) && resoudre(lieu, chemin, false);
+}
+
+bool trouverCible(const char* chemin, Lieu& cible)
+{
+    return partir(cible, chemin) && resoudre(cible, chemin, true);
+}
+
+bool suivreNom(const Lieu& depart, Lieu& cible)
+{
+    entrer(cible, fcntl(depart.dossier, F_DUPFD_CLOEXEC, 0));
+    return cible.dossier >= 0 && resoudre(cible, depart.nom.data(), true);
+}
+
+Lieu::~Lieu()
+{
+    if (dossier >= 0) {
+        int erreur = errno;
+        close(dossier);
+        errno = erreur;
     }
-    return true;
 }

@@ -13,28 +13,30 @@
 bool commencerSauvegarde(Sauvegarde& sauvegarde, const char* chemin, const Verrou* tenu)
 {
     sauvegarde.chemin = chemin;
-    if (!creerDossierDonnees() || !trouverCible(chemin, sauvegarde.cible) ||
-        (!couvre(tenu, sauvegarde.cible.data()) &&
-         !verrouiller(sauvegarde.verrou, sauvegarde.cible.data()))) {
+    if (!creerDossierDonnees() || !trouverDossier(chemin, sauvegarde.donnees) ||
+        !suivreNom(sauvegarde.donnees, sauvegarde.cible) ||
+        (!couvre(tenu, sauvegarde.cible) && !verrouiller(sauvegarde.verrou, sauvegarde.cible))) {
         return false;
     }
-    sauvegarde.relue.fichier = ouvrirAJour(sauvegarde.cible.data());
+    sauvegarde.relue.fichier = ouvrirAJour(sauvegarde.cible);
     return sauvegarde.relue.fichier != nullptr || errno == ENOENT;
 }
 
 bool commencerEcriture(Sauvegarde& sauvegarde, CompteRendu& compteRendu)
 {
     Ecriture& ecriture = sauvegarde.ecriture;
-    effacerTemporaires(sauvegarde.cible.data());
-    effacerTemporaires(sauvegarde.chemin); // ceux du .bak, toujours dans donnee/
-    std::snprintf(ecriture.cible.data(), ecriture.cible.size(), "%s", sauvegarde.cible.data());
+    effacerTemporaires(sauvegarde.cible);
+    effacerTemporaires(sauvegarde.donnees); // ceux du .bak, toujours dans donnee/
+    ecriture.dossier = sauvegarde.cible.dossier;
+    ecriture.nom = sauvegarde.cible.nom;
     if (sauvegarde.relue.fichier == nullptr) {
         return ouvrirEcriture(ecriture, nullptr, -1);
     }
     // Relu : le verrou de lecture est rendu, la réécriture en place va prendre le sien.
     flock(fileno(sauvegarde.relue.fichier), LOCK_UN);
     // Un fichier que l'on ne peut pas ouvrir en écriture n'est jamais remplacé.
-    int fd = open(ecriture.cible.data(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = openat(ecriture.dossier, ecriture.nom.data(),
+                    O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat modele {};
     if (fd < 0 || fstat(fd, &modele) != 0) {
         int erreur = errno;
@@ -53,7 +55,7 @@ bool commencerEcriture(Sauvegarde& sauvegarde, CompteRendu& compteRendu)
             errno = EFBIG;
             return false;
         }
-        if (!conserverCopie(ecriture.cible.data(), sauvegarde.chemin)) {
+        if (!conserverCopie(sauvegarde.cible, sauvegarde.donnees)) {
             int erreur = errno;
             close(fd);
             errno = erreur;

@@ -71,7 +71,7 @@ int enregistrer(Fusion& fusion, CompteRendu& compteRendu, typename Format::Table
         *ecrite = table;
     }
     if (empreinte != nullptr) {
-        *empreinte = empreinteActuelle(sauvegarde.cible.data()); // sous le verrou : la nôtre
+        *empreinte = empreinteActuelle(sauvegarde.cible); // sous le verrou : la nôtre
     }
     return complet ? 0 : SAUVEGARDE_INCOMPLETE;
 }
@@ -99,7 +99,7 @@ int sauvegarder(Fusion fusion, CompteRendu& compteRendu, typename Format::Table*
 template <typename Format, typename Fusion>
 bool relire(Fusion fusion, typename Format::Table& vue, Empreinte& empreinte)
 {
-    Empreinte actuelle = empreinteActuelle(Format::chemin);
+    Empreinte actuelle = empreinteDonnees(Format::chemin);
     if (!actuelle.connue || memeEmpreinte(actuelle, empreinte)) {
         return false;
     }

@@ -54,10 +54,10 @@ bool prendreVerrou(int fd)
 // Donne au fichier de verrou fd, tout juste créé, le groupe de son dossier et les droits de
 // ceux qui peuvent écrire dans ce dossier, et d'eux seuls : qui ne peut pas enregistrer ne
 // peut pas non plus tenir le verrou, et arrêter ainsi les sauvegardes du magasin.
-void donnerDroitsDuVerrou(int fd, const char* nom)
+void donnerDroitsDuVerrou(int fd, int dossierOuvert)
 {
     struct stat dossier {};
-    if (!etatDuDossier(nom, dossier)) {
+    if (fstat(dossierOuvert, &dossier) != 0) {
         return;
     }
     if (fchown(fd, static_cast<uid_t>(-1), dossier.st_gid) != 0) {
@@ -73,22 +73,18 @@ void donnerDroitsDuVerrou(int fd, const char* nom)
 // ni s'ouvrir ni se créer, et existant vrai s'il est là (ou n'est pas un fichier ordinaire)
 // sans que ce compte puisse l'ouvrir. Un fichier que ce compte ne peut pas écrire se
 // verrouille quand même, en lecture : tous prennent ainsi le même verrou.
-int ouvrirFichierVerrou(const char* dossier, bool& existant)
+int ouvrirFichierVerrou(int dossier, bool& existant)
 {
     existant = false;
-    Chemin nom{};
-    if (!composer(nom, "%s/%s", dossier, NOM_VERROU)) {
-        return -1;
-    }
     constexpr int options = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = open(nom.data(), O_RDWR | O_CREAT | O_EXCL | options, 0600);
+    int fd = openat(dossier, NOM_VERROU, O_RDWR | O_CREAT | O_EXCL | options, 0600);
     if (fd >= 0) {
-        donnerDroitsDuVerrou(fd, nom.data());
+        donnerDroitsDuVerrou(fd, dossier);
     } else if (errno == EEXIST) {
         existant = true;
-        fd = open(nom.data(), O_RDWR | options);
+        fd = openat(dossier, NOM_VERROU, O_RDWR | options);
         if (fd < 0 && errno == EACCES) {
-            fd = open(nom.data(), O_RDONLY | options);
+            fd = openat(dossier, NOM_VERROU, O_RDONLY | options);
         }
     }
     struct stat etat {};
@@ -101,11 +97,11 @@ int ouvrirFichierVerrou(const char* dossier, bool& existant)
     return fd;
 }
 
-// Le dossier qui contient cible, tel que le verrou le désigne.
-bool identifierDossier(const char* cible, unsigned long long& appareil, unsigned long long& inode)
+// Le dossier de cible, tel que le verrou le désigne.
+bool identifierDossier(const Lieu& cible, unsigned long long& appareil, unsigned long long& inode)
 {
     struct stat dossier {};
-    if (!etatDuDossier(cible, dossier)) {
+    if (fstat(cible.dossier, &dossier) != 0) {
         return false;
     }
     appareil = dossier.st_dev;
@@ -115,28 +111,25 @@ bool identifierDossier(const char* cible, unsigned long long& appareil, unsigned
 
 } // namespace
 
-bool verrouiller(Verrou& verrou, const char* cible)
+bool verrouiller(Verrou& verrou, const Lieu& cible)
 {
-    Chemin dossier{};
-    const char* nom = nullptr;
-    separer(cible, dossier, nom);
     if (!identifierDossier(cible, verrou.appareil, verrou.inode)) {
         return false;
     }
     bool existant = false;
-    verrou.fd = ouvrirFichierVerrou(dossier.data(), existant);
+    verrou.fd = ouvrirFichierVerrou(cible.dossier, existant);
     if (verrou.fd < 0 && existant) {
         // Jamais un autre verrou que celui des autres : la sauvegarde échoue, et le dit.
         verrou.erreurFichier = errno != 0 ? errno : EACCES;
         return false;
     }
     if (verrou.fd < 0) { // un dossier qui ne prend pas de nouveau fichier : son propre verrou
-        verrou.fd = open(dossier.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        verrou.fd = ouvrirDossier(cible);
     }
     return verrou.fd >= 0 && prendreVerrou(verrou.fd);
 }
 
-bool couvre(const Verrou* tenu, const char* cible)
+bool couvre(const Verrou* tenu, const Lieu& cible)
 {
     unsigned long long appareil = 0;
     unsigned long long inode = 0;
@@ -146,9 +139,8 @@ bool couvre(const Verrou* tenu, const char* cible)
 
 bool verrouillerDonnees(Verrou& verrou, const char* chemin)
 {
-    Chemin cible{};
-    return creerDossierDonnees() && trouverCible(chemin, cible) &&
-           verrouiller(verrou, cible.data());
+    Lieu cible;
+    return creerDossierDonnees() && trouverCible(chemin, cible) && verrouiller(verrou, cible);
 }
 
 void rendreVerrou(Verrou& verrou)
