@@ -9,6 +9,10 @@
 // fsync ou ftruncate, pour que le test regarde les fichiers, lance une autre exécution ou
 // le tue à cet endroit.
 //
+// MAGASIN_ARRET_OUVERTURE=NOM : le processus s'arrête (SIGSTOP) juste avant sa première
+// ouverture (open, openat) d'un fichier de ce nom, pour que le test change le dossier à ce
+// moment-là.
+//
 // MAGASIN_ECHEC_FSYNC=N : le N-ième fsync échoue (EIO) sans rien faire, comme un disque
 // qui lâche après qu'une écriture a été acceptée.
 //
@@ -18,6 +22,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +55,27 @@ void peutEtreArreter()
     if (arret != nullptr && ++appels == std::atoi(arret)) {
         raise(SIGSTOP);
     }
+}
+
+void peutEtreArreterAvant(const char* chemin)
+{
+    static bool fait = false;
+    const char* nom = std::getenv("MAGASIN_ARRET_OUVERTURE");
+    if (nom == nullptr || fait) {
+        return;
+    }
+    const char* barre = std::strrchr(chemin, '/');
+    if (std::strcmp(barre != nullptr ? barre + 1 : chemin, nom) == 0) {
+        fait = true;
+        raise(SIGSTOP);
+    }
+}
+
+// Les droits passés à open ou openat, qui n'en ont que pour créer un fichier.
+mode_t droitsDe(int options, va_list& suite)
+{
+    bool cree = (options & O_CREAT) != 0 || (options & O_TMPFILE) == O_TMPFILE;
+    return cree ? static_cast<mode_t>(va_arg(suite, unsigned)) : 0;
 }
 
 // Le fichier qui porte, sur cette machine seulement, le verrou du dossier fd.
@@ -89,6 +115,28 @@ extern "C" int close(int fd)
         locaux[fd] = -1;
     }
     return vrai(fd);
+}
+
+extern "C" int open(const char* chemin, int options, ...)
+{
+    static auto vrai = suivant<int (*)(const char*, int, ...)>("open");
+    va_list suite;
+    va_start(suite, options);
+    mode_t droits = droitsDe(options, suite);
+    va_end(suite);
+    peutEtreArreterAvant(chemin);
+    return vrai(chemin, options, droits);
+}
+
+extern "C" int openat(int dossier, const char* chemin, int options, ...)
+{
+    static auto vrai = suivant<int (*)(int, const char*, int, ...)>("openat");
+    va_list suite;
+    va_start(suite, options);
+    mode_t droits = droitsDe(options, suite);
+    va_end(suite);
+    peutEtreArreterAvant(chemin);
+    return vrai(dossier, chemin, options, droits);
 }
 
 extern "C" ssize_t pwrite(int fd, const void* tampon, size_t taille, off_t position)

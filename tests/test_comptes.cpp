@@ -526,6 +526,42 @@ TEST_F(Liens, UnLienSurLeCheminDUnLienSuitLaRegle)
     EXPECT_EQ(listerDossier(donnee), (std::vector<std::string>{"articles.txt", "client.txt"}));
 }
 
+// Le dossier donnee échangé par une vendeuse contre un lien vers un dossier privé du
+// responsable, une fois que la séance du responsable l'a trouvé et juste avant qu'elle y
+// prenne le verrou : la sauvegarde (verrou, relecture, temporaire, renommage) se fait
+// entière dans le dossier trouvé, et rien n'est créé ni écrit à travers le lien.
+TEST_F(Liens, UnDossierDonneeEchangeApresCoupNeDetourneRien)
+{
+    ASSERT_EQ(chown(dossier.c_str(), 0, GROUPE_MAGASIN), 0);
+    fs::permissions(dossier, fs::perms(02770));
+    poser("articles.txt", catalogue({{10, 1, 1, 10}}), 0, GROUPE_MAGASIN, fs::perms(0660));
+    const std::string ancien = registre({{1, 0}}) + "illisible\n"; // gardé en .bak
+    poser("client.txt", ancien, 0, GROUPE_MAGASIN, fs::perms(0660));
+    Processus p =
+        lancer(dossier, {.compte = RESPONSABLE,
+                         .environnement = avecCale({{"MAGASIN_ARRET_OUVERTURE", FICHIER_VERROU}})});
+    ecrire(p, "1\n8\n5\n9\n");
+    ASSERT_TRUE(attendreArret(p)) << p.erreursRecues;
+    fs::path trouve = dossier / "ancien";
+    fs::rename(donnee, trouve);
+    fs::create_directory_symlink(prive, donnee);
+    ASSERT_EQ(lchown(donnee.c_str(), VENDEUSE_A.uid, VENDEUSE_A.gid), 0);
+    kill(p.pid, SIGCONT);
+    EXPECT_EQ(finir(p), 1) << p.erreursRecues;
+    // En quittant, le lien lui-même n'est pas suivi : le catalogue ne se relit plus.
+    EXPECT_EQ(p.erreursRecues, illisible("client.txt", 2) + ECHEC_ARTICLES +
+                                   copieBak("client.txt") + "fopen: Permission denied\n");
+    EXPECT_EQ(listerDossier(prive), std::vector<std::string>{"secret"});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(prive / FICHIER_VERROU)));
+    EXPECT_EQ(lireFichier(trouve / "client.txt"), registre({{1, 0}, {5, 0}}));
+    EXPECT_EQ(lireFichier(trouve / "client.txt.bak"), ancien);
+    EXPECT_EQ(listerDossier(trouve),
+              (std::vector<std::string>{"articles.txt", "client.txt", "client.txt.bak"}));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(trouve / FICHIER_VERROU)));
+    fs::remove(donnee);
+    fs::rename(trouve, donnee);
+}
+
 TEST_F(Liens, UnLienDuProprietaireDuDossierDeRootOuDeSoiEstSuivi)
 {
     ASSERT_EQ(chown(donnee.c_str(), VENDEUR_B.uid, GROUPE_MAGASIN), 0);
