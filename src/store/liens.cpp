@@ -46,18 +46,33 @@ void entrer(Lieu& lieu, int fd)
     lieu.dossier = fd;
 }
 
-// Le lien ouvert fd, d'état etat, dans le dossier de lieu, et permis : ce qu'il désigne,
-// suivi de apres (ce qui restait à résoudre après lui), devient reste ; un lien absolu
-// repart de la racine. Faux, errno posé (EACCES pour un lien qu'un autre compte a posé).
-bool suivreLien(Lieu& lieu, int fd, const struct stat& etat, const char* apres, Chemin& reste)
+// Le lien lieu.nom, dans le dossier de lieu, s'il est permis : ce qu'il désigne, suivi de
+// apres (ce qui restait à résoudre après lui), devient reste ; un lien absolu repart de la
+// racine. Le lien est ouvert avant d'être regardé : la règle juge celui qui est lu. Faux,
+// errno posé (EACCES pour un lien qu'un autre compte a posé, EAGAIN s'il a été remplacé
+// entre-temps par autre chose qu'un lien).
+bool suivreLien(Lieu& lieu, const char* apres, Chemin& reste)
 {
-    if (!lienPermis(lieu.dossier, etat)) {
-        errno = EACCES;
+    int fd = openat(lieu.dossier, lieu.nom.data(), OUVERTURE);
+    if (fd < 0) {
         return false;
     }
+    struct stat etat {};
     Chemin lien{};
-    ssize_t n = readlinkat(fd, "", lien.data(), lien.size() - 1);
+    ssize_t n = -1;
+    if (fstat(fd, &etat) == 0) {
+        if (!S_ISLNK(etat.st_mode)) {
+            errno = EAGAIN;
+        } else if (!lienPermis(lieu.dossier, etat)) {
+            errno = EACCES;
+        } else {
+            n = readlinkat(fd, "", lien.data(), lien.size() - 1);
+        }
+    }
+    int erreur = errno;
+    close(fd);
     if (n < 0) {
+        errno = erreur;
         return false;
     }
     lien[static_cast<std::size_t>(n)] = '\0';
@@ -116,24 +131,19 @@ bool resoudre(Lieu& lieu, const char* chemin, bool suivreDernier)
         if (dernier && !suivreDernier) {
             return true;
         }
-        int fd = openat(lieu.dossier, lieu.nom.data(), OUVERTURE);
-        if (fd < 0) {
+        // Par le nom (le noyau refait alors la recherche qu'un partage réseau dit périmée) ;
+        // ce qui sera ouvert ensuite l'est sans suivre de lien.
+        struct stat etat {};
+        if (fstatat(lieu.dossier, lieu.nom.data(), &etat, AT_SYMLINK_NOFOLLOW) != 0) {
             return dernier && errno == ENOENT; // un fichier à créer
         }
-        struct stat etat {};
-        if (fstat(fd, &etat) != 0) {
-            int erreur = errno;
-            close(fd);
-            errno = erreur;
-            return false;
-        }
         if (S_ISLNK(etat.st_mode)) {
+            if (++sauts > LIENS_MAX) {
+                errno = ELOOP;
+                return false;
+            }
             Chemin suite{};
-            bool suivi = ++sauts <= LIENS_MAX && suivreLien(lieu, fd, etat, c, suite);
-            int erreur = sauts > LIENS_MAX ? ELOOP : errno;
-            close(fd);
-            if (!suivi) {
-                errno = erreur;
+            if (!suivreLien(lieu, c, suite)) {
                 return false;
             }
             reste = suite;
@@ -141,12 +151,12 @@ bool resoudre(Lieu& lieu, const char* chemin, bool suivreDernier)
             continue;
         }
         if (dernier) { // le fichier lui-même : ce qu'il est, l'ouverture le dira
-            close(fd);
             return true;
         }
-        if (!S_ISDIR(etat.st_mode)) {
-            close(fd);
-            errno = ENOTDIR;
+        // Un dossier, ouvert sans suivre de lien : celui que l'on vient de voir, ou un échec
+        // (ENOTDIR) s'il a été remplacé entre-temps.
+        int fd = openat(lieu.dossier, lieu.nom.data(), OUVERTURE | O_DIRECTORY);
+        if (fd < 0) {
             return false;
         }
         entrer(lieu, fd);
