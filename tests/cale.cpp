@@ -13,9 +13,6 @@
 // ouverture (open, openat) d'un fichier de ce nom, pour que le test change le dossier à ce
 // moment-là.
 //
-// MAGASIN_ECHEC_FSYNC=N : le N-ième fsync échoue (EIO) sans rien faire, comme un disque
-// qui lâche après qu'une écriture a été acceptée.
-//
 // MAGASIN_HASARD_FIXE=1 : le premier appel à getrandom ne rend que des zéros, pour qu'un
 // test occupe d'avance le nom que le programme tirera d'abord. Avec MAGASIN_ARRET_ECRITURES=1, les
 // write sur un fichier ordinaire comptent aussi (l'ajout d'une commande au journal en est un).
@@ -172,13 +169,7 @@ extern "C" ssize_t getrandom(void* tampon, size_t taille, unsigned int options)
 extern "C" int fsync(int fd)
 {
     static auto vrai = suivant<int (*)(int)>("fsync");
-    static int fsyncs = 0;
     peutEtreArreter();
-    const char* echec = std::getenv("MAGASIN_ECHEC_FSYNC");
-    if (echec != nullptr && ++fsyncs == std::atoi(echec)) {
-        errno = EIO;
-        return -1;
-    }
     return vrai(fd);
 }
 

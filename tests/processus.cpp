@@ -69,6 +69,7 @@ std::size_t compter(const std::string& texte, const std::string& motif)
 namespace {
 
 constexpr const char* SETPRIV = "/usr/bin/setpriv";
+constexpr const char* STRACE = "/usr/bin/strace";
 
 // Les programmes lancés et pas encore attendus.
 std::vector<pid_t>& enCours()
@@ -129,14 +130,31 @@ std::string texteCompte(const char* option, unsigned valeur)
     std::signal(SIGPIPE, SIG_DFL);
     std::signal(SIGHUP, options.hupIgnore ? SIG_IGN : SIG_DFL);
     std::vector<std::string> mots;
+    if (!options.panne.empty()) {
+        // LeakSanitizer ne travaille pas sous ptrace ; le reste d'AddressSanitizer, si.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string reglages = asan != nullptr ? std::string(asan) + ":" : std::string();
+        setenv("ASAN_OPTIONS", (reglages + "detect_leaks=0").c_str(), 1);
+        std::string appel = options.panne.substr(0, options.panne.find(':'));
+        mots = {STRACE,
+                "-f",
+                "-qq",
+                "-o",
+                "/dev/null",
+                "-e",
+                "trace=" + appel,
+                "-e",
+                "inject=" + options.panne,
+                "--"};
+    }
     if (options.compte) {
         std::string groupes;
         for (unsigned g : options.compte->groupes) {
             groupes += (groupes.empty() ? "" : ",") + std::to_string(g);
         }
-        mots = {SETPRIV, texteCompte("--reuid=", options.compte->uid),
-                texteCompte("--regid=", options.compte->gid),
-                groupes.empty() ? "--clear-groups" : "--groups=" + groupes, "--"};
+        mots.insert(mots.end(), {SETPRIV, texteCompte("--reuid=", options.compte->uid),
+                                 texteCompte("--regid=", options.compte->gid),
+                                 groupes.empty() ? "--clear-groups" : "--groups=" + groupes, "--"});
     }
     mots.push_back(MAGASIN_EXECUTABLE);
     mots.insert(mots.end(), options.arguments.begin(), options.arguments.end());
@@ -228,6 +246,14 @@ bool estArrete(const Processus& p)
 bool autresComptesPossibles()
 {
     return geteuid() == 0 && access(SETPRIV, X_OK) == 0;
+}
+
+bool pannesPossibles()
+{
+    static const bool possible =
+        access(STRACE, X_OK) == 0 &&
+        std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") == 0;
+    return possible;
 }
 
 Processus lancer(const fs::path& dossier, const Options& options)

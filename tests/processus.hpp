@@ -50,6 +50,9 @@ struct Options {
                            // ONLCR) ; entree et sortie sont alors son côté maître
     std::vector<std::pair<std::string, std::string>> environnement{}; // variables ajoutées
     bool sortieSurTube = false; // avec terminal : la sortie standard dans un tube à part
+    // Une panne d'appel système que strace injecte (« fsync:error=EIO:when=1 », la syntaxe
+    // de son -e inject=) : le programme tourne alors sous strace -f.
+    std::string panne{};
 };
 
 // L'environnement qui précharge la cale des tests (tests/cale.cpp) avec ses réglages.
@@ -61,6 +64,8 @@ bool attendreArret(const Processus& p);
 
 // Vrai si l'on peut lancer le programme sous un autre compte (root, et setpriv présent).
 bool autresComptesPossibles();
+// Vrai si strace est là et peut suivre un processus ici (Options::panne).
+bool pannesPossibles();
 
 constexpr auto DELAI_PROCESSUS = std::chrono::seconds(10);
 

@@ -308,21 +308,50 @@ TEST_F(Comptes, UneEcritureEnPlaceQuiNeTrouvePasDePlaceLaisseLAncien)
     }
 }
 
-// Une écriture en place dont la mise sur disque échoue après coup (EIO) : relu, le fichier
-// a le nouveau contenu, la sauvegarde est faite, et le changement n'est pas rejoué une
-// seconde fois en quittant.
-TEST_F(Comptes, UneSauvegardeEnPlaceIncertaineNEstPasRejouee)
+// Une écriture en place dont la première mise sur disque échoue après coup (EIO, injectée
+// par strace) : relu, le fichier a le nouveau contenu, la sauvegarde est faite, et le
+// changement n'est ni rejoué une seconde fois en quittant, ni dit raté.
+struct CasIncertain {
+    const char* nom;
+    std::string entree;
+    const char* fichier;
+    std::string attendu;
+};
+
+void PrintTo(const CasIncertain& cas, std::ostream* os)
 {
+    *os << cas.nom;
+}
+
+class Incertain : public Comptes, public testing::WithParamInterface<CasIncertain> {};
+
+TEST_P(Incertain, UneSauvegardeEnPlaceIncertaineNEstPasRejouee)
+{
+    if (IsSkipped()) {
+        return;
+    }
+    if (!pannesPossibles()) {
+        GTEST_SKIP() << "il faut strace, et le droit de suivre un processus, pour faire échouer "
+                        "un appel système";
+    }
+    const CasIncertain& cas = GetParam();
     poser("articles.txt", catalogue({{10, 1, 2, 10}}), 0, 0, fs::perms(0666));
-    poser("client.txt", "", 0, 0, fs::perms(0666));
+    poser("client.txt", registre({{1, 0}}), 0, 0, fs::perms(0666));
+    poser("commandes.txt", "", 0, 0, fs::perms(0666));
     fs::permissions(donnee, fs::perms(0555));
-    Processus p = lancer(
-        dossier, {.compte = ETRANGER, .environnement = avecCale({{"MAGASIN_ECHEC_FSYNC", "1"}})});
-    ecrire(p, "1\n5\n30\n1\n2\n3\n9\n");
+    Processus p = lancer(dossier, {.compte = ETRANGER, .panne = "fsync:error=EIO:when=1"});
+    ecrire(p, cas.entree);
     EXPECT_EQ(finir(p), 0) << p.erreursRecues;
     EXPECT_EQ(p.erreursRecues, "");
-    EXPECT_EQ(lireFichier(donnee / "articles.txt"), catalogue({{10, 1, 2, 10}, {30, 1, 2, 3}}));
+    EXPECT_EQ(lireFichier(donnee / cas.fichier), cas.attendu);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Seances, Incertain,
+    testing::Values(CasIncertain{"Bureau", "1\n5\n30\n1\n2\n3\n9\n", "articles.txt",
+                                 catalogue({{10, 1, 2, 10}, {30, 1, 2, 3}})},
+                    CasIncertain{"Borne", KIOSQUE_1, "client.txt", registre({{1, 1.00}})}),
+    [](const testing::TestParamInfo<CasIncertain>& info) { return std::string(info.param.nom); });
 
 // Une réécriture en place arrêtée en pleine écriture (le verrou du fichier tenu) : une
 // lecture d'une autre exécution attend qu'elle finisse au lieu de lire l'ancien et le
