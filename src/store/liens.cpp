@@ -91,8 +91,41 @@ bool suivreLien(Lieu& lieu, const char* apres, Chemin& reste)
     return true;
 }
 
+// Pose dans nom le composant qui commence en c (après ses barres), et avance c juste après
+// lui ; dernier dit s'il ne reste rien ensuite. Un chemin fini donne « . ». Faux,
+// ENAMETOOLONG, pour un composant trop long.
+bool composantSuivant(const char*& c, Chemin& nom, bool& dernier)
+{
+    while (*c == '/') {
+        ++c;
+    }
+    const char* debut = c;
+    while (*c != '\0' && *c != '/') {
+        ++c;
+    }
+    auto n = static_cast<std::size_t>(c - debut);
+    const char* apres = c;
+    while (*apres == '/') {
+        ++apres;
+    }
+    dernier = *apres == '\0';
+    if (n >= nom.size()) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    if (n == 0) {
+        debut = ".";
+        n = 1;
+    }
+    std::memcpy(nom.data(), debut, n);
+    nom[n] = '\0';
+    return true;
+}
+
 // Résout chemin depuis le dossier de lieu (déjà ouvert) ; voir trouverDossier et
-// trouverCible.
+// trouverCible. Chaque composant est regardé par son nom (le noyau refait alors une
+// recherche qu'un partage réseau dit périmée) ; ce qui est ouvert ensuite l'est sans suivre
+// de lien, et n'est donc que ce qui vient d'être regardé, ou un échec.
 bool resoudre(Lieu& lieu, const char* chemin, bool suivreDernier)
 {
     Chemin reste{};
@@ -102,37 +135,16 @@ bool resoudre(Lieu& lieu, const char* chemin, bool suivreDernier)
     int sauts = 0;
     const char* c = reste.data();
     for (;;) {
-        while (*c == '/') {
-            ++c;
-        }
-        const char* debut = c;
-        while (*c != '\0' && *c != '/') {
-            ++c;
-        }
-        auto n = static_cast<std::size_t>(c - debut);
-        const char* apres = c;
-        while (*apres == '/') {
-            ++apres;
-        }
-        bool dernier = *apres == '\0';
-        if (n == 0 || (n == 1 && debut[0] == '.' && !dernier)) {
-            if (n == 0) {
-                std::memcpy(lieu.nom.data(), ".", 2);
-                return true;
-            }
-            continue;
-        }
-        if (n >= lieu.nom.size()) {
-            errno = ENAMETOOLONG;
+        bool dernier = false;
+        if (!composantSuivant(c, lieu.nom, dernier)) {
             return false;
         }
-        std::memcpy(lieu.nom.data(), debut, n);
-        lieu.nom[n] = '\0';
+        if (std::strcmp(lieu.nom.data(), ".") == 0 && !dernier) {
+            continue;
+        }
         if (dernier && !suivreDernier) {
             return true;
         }
-        // Par le nom (le noyau refait alors la recherche qu'un partage réseau dit périmée) ;
-        // ce qui sera ouvert ensuite l'est sans suivre de lien.
         struct stat etat {};
         if (fstatat(lieu.dossier, lieu.nom.data(), &etat, AT_SYMLINK_NOFOLLOW) != 0) {
             return dernier && errno == ENOENT; // un fichier à créer
@@ -142,19 +154,16 @@ bool resoudre(Lieu& lieu, const char* chemin, bool suivreDernier)
                 errno = ELOOP;
                 return false;
             }
-            Chemin suite{};
-            if (!suivreLien(lieu, c, suite)) {
+            if (!suivreLien(lieu, c, reste)) {
                 return false;
             }
-            reste = suite;
             c = reste.data();
             continue;
         }
         if (dernier) { // le fichier lui-même : ce qu'il est, l'ouverture le dira
             return true;
         }
-        // Un dossier, ouvert sans suivre de lien : celui que l'on vient de voir, ou un échec
-        // (ENOTDIR) s'il a été remplacé entre-temps.
+        // Un dossier (ENOTDIR s'il a été remplacé entre-temps par autre chose).
         int fd = openat(lieu.dossier, lieu.nom.data(), OUVERTURE | O_DIRECTORY);
         if (fd < 0) {
             return false;
