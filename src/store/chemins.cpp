@@ -23,9 +23,21 @@ bool composer(Chemin& nom, const char* format, const char* a, const char* b)
     return true;
 }
 
-int ouvrirDossier(const Lieu& lieu)
+int ouvrirDossier(int dossier)
 {
-    return openat(lieu.dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+DIR* ouvrirListe(int dossier)
+{
+    int fd = ouvrirDossier(dossier);
+    DIR* liste = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (liste == nullptr && fd >= 0) {
+        int erreur = errno;
+        close(fd);
+        errno = erreur;
+    }
+    return liste;
 }
 
 // Les droits d'un nouveau fichier (ou dossier) créé dans un dossier d'état donné.

@@ -104,7 +104,7 @@ bool tirerNom(std::array<char, 17>& nom)
 
 void synchroniserDossier(int dossier)
 {
-    int fd = openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ouvrirDossier(dossier);
     if (fd >= 0) {
         // Le renommage a déjà eu lieu : un échec ici ne change rien à ce qui est sur disque,
         // et la sauvegarde ne doit pas se dire ratée alors que le fichier est remplacé.
@@ -362,12 +362,8 @@ int ouvrirCopieEnPlace(int dossier, const char* nomCopie)
 // n'est alors en cours d'écriture.
 void effacerTemporaires(const Lieu& lieu)
 {
-    int fd = ouvrirDossier(lieu);
-    DIR* liste = fd >= 0 ? fdopendir(fd) : nullptr;
+    DIR* liste = ouvrirListe(lieu.dossier);
     if (liste == nullptr) {
-        if (fd >= 0) {
-            close(fd);
-        }
         return;
     }
     for (const dirent* entree = readdir(liste); entree != nullptr; entree = readdir(liste)) {

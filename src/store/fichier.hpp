@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -42,9 +43,11 @@ struct Lieu {
 // Chemins et droits. composer écrit format (deux %s, a et b) dans nom ; faux, ENAMETOOLONG,
 // s'il n'y tient pas.
 bool composer(Chemin& nom, const char* format, const char* a, const char* b);
-// Le dossier de lieu rouvert en lecture (pour le lister, le mettre sur disque, le
-// verrouiller) ; -1, errno posé.
-int ouvrirDossier(const Lieu& lieu);
+// Le dossier ouvert dossier (O_PATH) rouvert en lecture, pour le lister, le mettre sur
+// disque ou le verrouiller ; -1, errno posé.
+int ouvrirDossier(int dossier);
+// La liste du dossier ouvert dossier, à fermer par closedir ; nullptr, errno posé.
+DIR* ouvrirListe(int dossier);
 // Les droits d'un nouveau fichier (ou dossier) créé dans un dossier d'état donné.
 mode_t droitsNouveaux(const struct stat& dossier, mode_t base);
 // Donne à fd, tout juste créé dans le dossier ouvert dossier, les droits d'un nouveau fichier.

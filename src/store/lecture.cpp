@@ -33,12 +33,8 @@ constexpr long PAS_A_JOUR_MS = 50;
 // réseau ; 0 si le nom n'y est pas, ou si la liste ne se lit pas.
 unsigned long long inodeListe(const Lieu& cible)
 {
-    int fd = ouvrirDossier(cible);
-    DIR* liste = fd >= 0 ? fdopendir(fd) : nullptr;
+    DIR* liste = ouvrirListe(cible.dossier);
     if (liste == nullptr) {
-        if (fd >= 0) {
-            close(fd);
-        }
         return 0;
     }
     unsigned long long inode = 0;

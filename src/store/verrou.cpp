@@ -124,7 +124,7 @@ bool verrouiller(Verrou& verrou, const Lieu& cible)
         return false;
     }
     if (verrou.fd < 0) { // un dossier qui ne prend pas de nouveau fichier : son propre verrou
-        verrou.fd = ouvrirDossier(cible);
+        verrou.fd = ouvrirDossier(cible.dossier);
     }
     return verrou.fd >= 0 && prendreVerrou(verrou.fd);
 }
