@@ -106,6 +106,24 @@ std::string texteCompte(const char* option, unsigned valeur)
     return std::string(option) + std::to_string(valeur);
 }
 
+// Dans l'enfant : le début de la commande qui lance le programme sous strace, chaque panne
+// injectée (et seuls ses appels suivis).
+std::vector<std::string> sousStrace(const std::vector<std::string>& pannes)
+{
+    // LeakSanitizer ne travaille pas sous ptrace ; le reste d'AddressSanitizer, si.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string reglages = asan != nullptr ? std::string(asan) + ":" : std::string();
+    setenv("ASAN_OPTIONS", (reglages + "detect_leaks=0").c_str(), 1);
+    std::vector<std::string> mots = {STRACE, "-f", "-qq", "-o", "/dev/null"};
+    std::string appels;
+    for (const std::string& panne : pannes) {
+        appels += (appels.empty() ? "" : ",") + panne.substr(0, panne.find(':'));
+        mots.insert(mots.end(), {"-e", "inject=" + panne});
+    }
+    mots.insert(mots.end(), {"-e", "trace=" + appels, "--"});
+    return mots;
+}
+
 // Dans l'enfant : son propre groupe de processus, tué si le test meurt ; puis les options,
 // puis le programme.
 [[noreturn]] void devenirMagasin(const fs::path& dossier, const Options& options)
@@ -130,22 +148,8 @@ std::string texteCompte(const char* option, unsigned valeur)
     std::signal(SIGPIPE, SIG_DFL);
     std::signal(SIGHUP, options.hupIgnore ? SIG_IGN : SIG_DFL);
     std::vector<std::string> mots;
-    if (!options.panne.empty()) {
-        // LeakSanitizer ne travaille pas sous ptrace ; le reste d'AddressSanitizer, si.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        std::string reglages = asan != nullptr ? std::string(asan) + ":" : std::string();
-        setenv("ASAN_OPTIONS", (reglages + "detect_leaks=0").c_str(), 1);
-        std::string appel = options.panne.substr(0, options.panne.find(':'));
-        mots = {STRACE,
-                "-f",
-                "-qq",
-                "-o",
-                "/dev/null",
-                "-e",
-                "trace=" + appel,
-                "-e",
-                "inject=" + options.panne,
-                "--"};
+    if (!options.pannes.empty()) {
+        mots = sousStrace(options.pannes);
     }
     if (options.compte) {
         std::string groupes;

@@ -50,9 +50,9 @@ struct Options {
                            // ONLCR) ; entree et sortie sont alors son côté maître
     std::vector<std::pair<std::string, std::string>> environnement{}; // variables ajoutées
     bool sortieSurTube = false; // avec terminal : la sortie standard dans un tube à part
-    // Une panne d'appel système que strace injecte (« fsync:error=EIO:when=1 », la syntaxe
-    // de son -e inject=) : le programme tourne alors sous strace -f.
-    std::string panne{};
+    // Des pannes d'appels système que strace injecte (« fsync:error=EIO:when=1 », la
+    // syntaxe de son -e inject=) : le programme tourne alors sous strace -f.
+    std::vector<std::string> pannes{};
 };
 
 // L'environnement qui précharge la cale des tests (tests/cale.cpp) avec ses réglages.
@@ -64,7 +64,7 @@ bool attendreArret(const Processus& p);
 
 // Vrai si l'on peut lancer le programme sous un autre compte (root, et setpriv présent).
 bool autresComptesPossibles();
-// Vrai si strace est là et peut suivre un processus ici (Options::panne).
+// Vrai si strace est là et peut suivre un processus ici (Options::pannes).
 bool pannesPossibles();
 
 constexpr auto DELAI_PROCESSUS = std::chrono::seconds(10);

@@ -339,7 +339,7 @@ TEST_P(Incertain, UneSauvegardeEnPlaceIncertaineNEstPasRejouee)
     poser("client.txt", registre({{1, 0}}), 0, 0, fs::perms(0666));
     poser("commandes.txt", "", 0, 0, fs::perms(0666));
     fs::permissions(donnee, fs::perms(0555));
-    Processus p = lancer(dossier, {.compte = ETRANGER, .panne = "fsync:error=EIO:when=1"});
+    Processus p = lancer(dossier, {.compte = ETRANGER, .pannes = {"fsync:error=EIO:when=1"}});
     ecrire(p, cas.entree);
     EXPECT_EQ(finir(p), 0) << p.erreursRecues;
     EXPECT_EQ(p.erreursRecues, "");
@@ -352,6 +352,32 @@ INSTANTIATE_TEST_SUITE_P(
                                  catalogue({{10, 1, 2, 10}, {30, 1, 2, 3}})},
                     CasIncertain{"Borne", KIOSQUE_1, "client.txt", registre({{1, 1.00}})}),
     [](const testing::TestParamInfo<CasIncertain>& info) { return std::string(info.param.nom); });
+
+// Une écriture en place dont le contenu n'a pas atteint le fichier (strace la dit faite sans
+// la faire) et dont la mise sur disque échoue : relu, le fichier n'a pas le nouveau contenu ;
+// le changement est dit non enregistré, reste en attente, et entre une fois en quittant,
+// qui le dit sur la sortie standard comme toujours.
+TEST_F(Comptes, UneSauvegardeEnPlacePerdueResteEnAttente)
+{
+    if (!pannesPossibles()) {
+        GTEST_SKIP() << "il faut strace, et le droit de suivre un processus, pour faire échouer "
+                        "un appel système";
+    }
+    const std::string nouveau = catalogue({{10, 1, 2, 10}, {30, 1, 2, 3}});
+    poser("articles.txt", catalogue({{10, 1, 2, 10}}), 0, 0, fs::perms(0666));
+    poser("client.txt", "", 0, 0, fs::perms(0666));
+    fs::permissions(donnee, fs::perms(0555));
+    // La première écriture allonge le fichier ; la deuxième y met tout le nouveau contenu.
+    std::string perdue = "pwrite64:retval=" + std::to_string(nouveau.size()) + ":when=2";
+    Processus p =
+        lancer(dossier, {.compte = ETRANGER, .pannes = {perdue, "fsync:error=EIO:when=1"}});
+    ecrire(p, "1\n5\n30\n1\n2\n3\n9\n");
+    EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+    EXPECT_EQ(p.erreursRecues,
+              nonEnregistre("Ajout de l'article 30", "articles.txt", "Input/output error"));
+    EXPECT_TRUE(p.recu.ends_with("Sauvegarde des articles effectuée.\nAu revoir !\n")) << p.recu;
+    EXPECT_EQ(lireFichier(donnee / "articles.txt"), nouveau);
+}
 
 // Une réécriture en place arrêtée en pleine écriture (le verrou du fichier tenu) : une
 // lecture d'une autre exécution attend qu'elle finisse au lieu de lire l'ancien et le
