@@ -617,6 +617,38 @@ TEST_F(Liens, UnDossierDonneeEchangeApresCoupNeDetourneRien)
     fs::rename(trouve, donnee);
 }
 
+// Le dossier donnee tout juste créé par la première sauvegarde, échangé par une vendeuse
+// contre un lien vers le dossier privé du responsable avant qu'il reçoive ses droits : le
+// dossier privé garde les siens, et la sauvegarde ne suit pas le lien.
+TEST_F(Liens, UnDossierDonneeEchangeALaCreationGardeLesDroitsDuPrive)
+{
+    fs::permissions(donnee, fs::perms(0755));
+    fs::remove_all(donnee);
+    ASSERT_EQ(chown(dossier.c_str(), 0, GROUPE_MAGASIN), 0);
+    fs::permissions(dossier, fs::perms(02770));
+    Processus p =
+        lancer(dossier, {.compte = RESPONSABLE,
+                         .environnement = avecCale({{"MAGASIN_ARRET_OUVERTURE", "donnee"}})});
+    ecrire(p, "1\n5\n7\n1\n1\n1\n9\n");
+    ASSERT_TRUE(attendreArret(p)) << p.erreursRecues;
+    fs::path cree = dossier / "cree";
+    fs::rename(donnee, cree);
+    fs::create_directory_symlink(prive, donnee);
+    ASSERT_EQ(lchown(donnee.c_str(), VENDEUSE_A.uid, VENDEUSE_A.gid), 0);
+    kill(p.pid, SIGCONT);
+    EXPECT_EQ(finir(p), 1) << p.erreursRecues;
+    EXPECT_EQ(p.erreursRecues,
+              "Pas de dossier donnee/ ici : il sera créé à la première sauvegarde.\n"
+              "fopen: No such file or directory\nfopen: No such file or directory\n" +
+                  nonEnregistre("Ajout de l'article 7", "articles.txt", "Permission denied") +
+                  ECHEC_ARTICLES);
+    EXPECT_EQ(fs::status(prive).permissions(), fs::perms(0700));
+    EXPECT_EQ(listerDossier(prive), std::vector<std::string>{"secret"});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(prive / FICHIER_VERROU)));
+    fs::remove(donnee);
+    fs::rename(cree, donnee);
+}
+
 TEST_F(Liens, UnLienDuProprietaireDuDossierDeRootOuDeSoiEstSuivi)
 {
     ASSERT_EQ(chown(donnee.c_str(), VENDEUR_B.uid, GROUPE_MAGASIN), 0);
