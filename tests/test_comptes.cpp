@@ -498,13 +498,44 @@ class Liens : public Comptes {
         ASSERT_EQ(chown((prive / "secret").c_str(), RESPONSABLE.uid, RESPONSABLE.gid), 0);
     }
 
+    void TearDown() override
+    {
+        if (!misDeCote.empty()) { // donnee remis à sa place, pour le nettoyage
+            fs::remove(donnee);
+            fs::rename(misDeCote, donnee);
+        }
+        Comptes::TearDown();
+    }
+
     void planter(const char* nom, const fs::path& cible, const Compte& par)
     {
         fs::create_symlink(cible, donnee / nom);
         ASSERT_EQ(lchown((donnee / nom).c_str(), par.uid, par.gid), 0);
     }
 
+    // La séance du responsable, arrêtée juste avant sa première ouverture d'un fichier nom.
+    Processus arreteeAvant(const char* nom, const std::string& entree)
+    {
+        Processus p =
+            lancer(dossier, {.compte = RESPONSABLE,
+                             .environnement = avecCale({{"MAGASIN_ARRET_OUVERTURE", nom}})});
+        ecrire(p, entree);
+        return p;
+    }
+
+    // Une vendeuse met donnee de côté (en ailleurs) et pose à sa place un lien vers le dossier
+    // privé du responsable ; puis la séance p reprend.
+    void echangerDonnee(const Processus& p, const fs::path& ailleurs)
+    {
+        fs::rename(donnee, ailleurs);
+        misDeCote = ailleurs;
+        fs::create_directory_symlink(prive, donnee);
+        ASSERT_EQ(lchown(donnee.c_str(), VENDEUSE_A.uid, VENDEUSE_A.gid), 0);
+        kill(p.pid, SIGCONT);
+    }
+
     fs::path prive;
+    fs::path misDeCote;
 };
 
 TEST_F(Liens, UnLienPlanteParUnAutreCompteNEstPasSuivi)
@@ -592,16 +623,10 @@ TEST_F(Liens, UnDossierDonneeEchangeApresCoupNeDetourneRien)
     poser("articles.txt", catalogue({{10, 1, 1, 10}}), 0, GROUPE_MAGASIN, fs::perms(0660));
     const std::string ancien = registre({{1, 0}}) + "illisible\n"; // gardé en .bak
     poser("client.txt", ancien, 0, GROUPE_MAGASIN, fs::perms(0660));
-    Processus p =
-        lancer(dossier, {.compte = RESPONSABLE,
-                         .environnement = avecCale({{"MAGASIN_ARRET_OUVERTURE", FICHIER_VERROU}})});
-    ecrire(p, "1\n8\n5\n9\n");
+    Processus p = arreteeAvant(FICHIER_VERROU, "1\n8\n5\n9\n");
     ASSERT_TRUE(attendreArret(p)) << p.erreursRecues;
     fs::path trouve = dossier / "ancien";
-    fs::rename(donnee, trouve);
-    fs::create_directory_symlink(prive, donnee);
-    ASSERT_EQ(lchown(donnee.c_str(), VENDEUSE_A.uid, VENDEUSE_A.gid), 0);
-    kill(p.pid, SIGCONT);
+    echangerDonnee(p, trouve);
     EXPECT_EQ(finir(p), 1) << p.erreursRecues;
     // En quittant, le lien lui-même n'est pas suivi : le catalogue ne se relit plus.
     EXPECT_EQ(p.erreursRecues, illisible("client.txt", 2) + ECHEC_ARTICLES +
@@ -613,8 +638,6 @@ TEST_F(Liens, UnDossierDonneeEchangeApresCoupNeDetourneRien)
     EXPECT_EQ(listerDossier(trouve),
               (std::vector<std::string>{"articles.txt", "client.txt", "client.txt.bak"}));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(trouve / FICHIER_VERROU)));
-    fs::remove(donnee);
-    fs::rename(trouve, donnee);
 }
 
 // Le dossier donnee tout juste créé par la première sauvegarde, échangé par une vendeuse
@@ -626,16 +649,9 @@ TEST_F(Liens, UnDossierDonneeEchangeALaCreationGardeLesDroitsDuPrive)
     fs::remove_all(donnee);
     ASSERT_EQ(chown(dossier.c_str(), 0, GROUPE_MAGASIN), 0);
     fs::permissions(dossier, fs::perms(02770));
-    Processus p =
-        lancer(dossier, {.compte = RESPONSABLE,
-                         .environnement = avecCale({{"MAGASIN_ARRET_OUVERTURE", "donnee"}})});
-    ecrire(p, "1\n5\n7\n1\n1\n1\n9\n");
+    Processus p = arreteeAvant("donnee", "1\n5\n7\n1\n1\n1\n9\n");
     ASSERT_TRUE(attendreArret(p)) << p.erreursRecues;
-    fs::path cree = dossier / "cree";
-    fs::rename(donnee, cree);
-    fs::create_directory_symlink(prive, donnee);
-    ASSERT_EQ(lchown(donnee.c_str(), VENDEUSE_A.uid, VENDEUSE_A.gid), 0);
-    kill(p.pid, SIGCONT);
+    echangerDonnee(p, dossier / "cree");
     EXPECT_EQ(finir(p), 1) << p.erreursRecues;
     EXPECT_EQ(p.erreursRecues,
               "Pas de dossier donnee/ ici : il sera créé à la première sauvegarde.\n"
@@ -645,8 +661,6 @@ TEST_F(Liens, UnDossierDonneeEchangeALaCreationGardeLesDroitsDuPrive)
     EXPECT_EQ(fs::status(prive).permissions(), fs::perms(0700));
     EXPECT_EQ(listerDossier(prive), std::vector<std::string>{"secret"});
     EXPECT_FALSE(fs::exists(fs::symlink_status(prive / FICHIER_VERROU)));
-    fs::remove(donnee);
-    fs::rename(cree, donnee);
 }
 
 TEST_F(Liens, UnLienDuProprietaireDuDossierDeRootOuDeSoiEstSuivi)
