@@ -188,7 +188,7 @@ int choisir(Demande& demande, int interface)
     return STATUT_REUSSI;
 }
 
-int allerDans(const char* dossier)
+int allerDans(const char* dossier, Demande& /*demande*/)
 {
     if (chdir(dossier) != 0) {
         return refuser("dossier « %s » inutilisable : %s", dossier, std::strerror(errno));
@@ -246,6 +246,43 @@ int lireRegle(const char* texte, Demande& demande)
     return STATUT_REUSSI;
 }
 
+// Une option qui prend une valeur : « nom valeur », « nom=valeur », et pour la forme courte
+// « court valeur » ou « courtvaleur » ; attendu dit ce qui manque quand la valeur manque.
+struct OptionAValeur {
+    const char* nom;
+    const char* court; // nullptr : pas de forme courte
+    const char* attendu;
+    int (*lire)(const char* valeur, Demande& demande);
+};
+
+constexpr std::array<OptionAValeur, 4> OPTIONS_A_VALEUR = {{
+    {"--inactivite", nullptr, "un nombre de secondes", lireInactivite},
+    {"--jour", nullptr, "un jour AAAA-MM-JJ", lireJour},
+    {"--cagnotte", nullptr, "une règle (ajout ou paiement)", lireRegle},
+    {"--dossier", "-C", "un nom de dossier", allerDans},
+}};
+
+// Lit argv[i] s'il est l'une des options à valeur (i passe alors la valeur prise à part) ;
+// rend son statut, ou -1 si argv[i] n'en est pas une.
+int lireOptionAValeur(int argc, char** argv, int& i, Demande& demande)
+{
+    const char* a = argv[i];
+    for (const OptionAValeur& o : OPTIONS_A_VALEUR) {
+        std::size_t n = std::strlen(o.nom);
+        if (egal(a, o.nom) || (o.court != nullptr && egal(a, o.court))) {
+            return i + 1 < argc ? o.lire(argv[++i], demande)
+                                : refuser("l'option %s demande %s", a, o.attendu);
+        }
+        if (std::strncmp(a, o.nom, n) == 0 && a[n] == '=') {
+            return o.lire(a + n + 1, demande);
+        }
+        if (o.court != nullptr && commencePar(a, o.court)) {
+            return o.lire(a + std::strlen(o.court), demande);
+        }
+    }
+    return -1;
+}
+
 // Lit les arguments dans l'ordre ; -C s'applique aussitôt, comme pour make. Rend
 // STATUT_REUSSI, ou STATUT_USAGE après avoir dit ce qui ne va pas.
 int lireArguments(int argc, char** argv, Demande& demande)
@@ -261,39 +298,20 @@ int lireArguments(int argc, char** argv, Demande& demande)
             demande.action = Action::Version;
             return STATUT_REUSSI;
         }
-        if (egal(a, "--client")) {
+        int lu = lireOptionAValeur(argc, argv, i, demande);
+        if (lu >= 0) {
+            statut = lu;
+        } else if (egal(a, "--client")) {
             statut = choisir(demande, INTERFACE_CLIENT);
         } else if (egal(a, "--borne")) {
             demande.borne = true;
             statut = choisir(demande, INTERFACE_CLIENT);
-        } else if (egal(a, "--inactivite")) {
-            statut = i + 1 < argc ? lireInactivite(argv[++i], demande)
-                                  : refuser("l'option %s demande un nombre de secondes", a);
-        } else if (commencePar(a, "--inactivite=")) {
-            statut = lireInactivite(a + std::strlen("--inactivite="), demande);
         } else if (egal(a, "--commandes")) {
             demande.action = Action::Commandes;
-        } else if (egal(a, "--jour")) {
-            statut = i + 1 < argc ? lireJour(argv[++i], demande)
-                                  : refuser("l'option %s demande un jour AAAA-MM-JJ", a);
-        } else if (commencePar(a, "--jour=")) {
-            statut = lireJour(a + std::strlen("--jour="), demande);
-        } else if (egal(a, "--cagnotte")) {
-            statut = i + 1 < argc ? lireRegle(argv[++i], demande)
-                                  : refuser("l'option %s demande une règle (ajout ou paiement)", a);
-        } else if (commencePar(a, "--cagnotte=")) {
-            statut = lireRegle(a + std::strlen("--cagnotte="), demande);
         } else if (egal(a, "--suivre")) {
             demande.suivre = true;
         } else if (egal(a, "--responsable")) {
             statut = choisir(demande, INTERFACE_RESPONSABLE);
-        } else if (egal(a, "-C") || egal(a, "--dossier")) {
-            statut = i + 1 < argc ? allerDans(argv[++i])
-                                  : refuser("l'option %s demande un nom de dossier", a);
-        } else if (commencePar(a, "--dossier=")) {
-            statut = allerDans(a + std::strlen("--dossier="));
-        } else if (commencePar(a, "-C")) {
-            statut = allerDans(a + 2);
         } else if (egal(a, "--")) {
             statut = i + 1 < argc ? refuser("argument inattendu : %s", argv[i + 1]) : statut;
             break;
