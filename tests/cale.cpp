@@ -10,8 +10,8 @@
 // le tue à cet endroit.
 //
 // MAGASIN_ARRET_OUVERTURE=NOM : le processus s'arrête (SIGSTOP) juste avant sa première
-// ouverture (open, openat) d'un fichier de ce nom, pour que le test change le dossier à ce
-// moment-là.
+// ouverture (open, openat) d'un fichier de ce nom (la N-ième avec MAGASIN_ARRET_RANG=N),
+// pour que le test change le dossier à ce moment-là.
 //
 // MAGASIN_HASARD_FIXE=1 : le premier appel à getrandom ne rend que des zéros, pour qu'un
 // test occupe d'avance le nom que le programme tirera d'abord. Avec MAGASIN_ARRET_ECRITURES=1, les
@@ -56,14 +56,15 @@ void peutEtreArreter()
 
 void peutEtreArreterAvant(const char* chemin)
 {
-    static bool fait = false;
+    static int vus = 0;
     const char* nom = std::getenv("MAGASIN_ARRET_OUVERTURE");
-    if (nom == nullptr || fait) {
+    const char* rang = std::getenv("MAGASIN_ARRET_RANG");
+    int attendu = rang != nullptr ? std::atoi(rang) : 1;
+    if (nom == nullptr || vus >= attendu) {
         return;
     }
     const char* barre = std::strrchr(chemin, '/');
-    if (std::strcmp(barre != nullptr ? barre + 1 : chemin, nom) == 0) {
-        fait = true;
+    if (std::strcmp(barre != nullptr ? barre + 1 : chemin, nom) == 0 && ++vus == attendu) {
         raise(SIGSTOP);
     }
 }

@@ -501,7 +501,7 @@ class Liens : public Comptes {
     void TearDown() override
     {
         if (!misDeCote.empty()) { // donnee remis à sa place, pour le nettoyage
-            fs::remove(donnee);
+            fs::remove_all(donnee);
             fs::rename(misDeCote, donnee);
         }
         Comptes::TearDown();
@@ -513,12 +513,13 @@ class Liens : public Comptes {
         ASSERT_EQ(lchown((donnee / nom).c_str(), par.uid, par.gid), 0);
     }
 
-    // La séance du responsable, arrêtée juste avant sa première ouverture d'un fichier nom.
-    Processus arreteeAvant(const char* nom, const std::string& entree)
+    // La séance du responsable, arrêtée juste avant sa rang-ième ouverture d'un fichier nom.
+    Processus arreteeAvant(const char* nom, const std::string& entree, int rang = 1)
     {
-        Processus p =
-            lancer(dossier, {.compte = RESPONSABLE,
-                             .environnement = avecCale({{"MAGASIN_ARRET_OUVERTURE", nom}})});
+        Processus p = lancer(
+            dossier, {.compte = RESPONSABLE,
+                      .environnement = avecCale({{"MAGASIN_ARRET_OUVERTURE", nom},
+                                                 {"MAGASIN_ARRET_RANG", std::to_string(rang)}})});
         ecrire(p, entree);
         return p;
     }
@@ -638,6 +639,43 @@ TEST_F(Liens, UnDossierDonneeEchangeApresCoupNeDetourneRien)
     EXPECT_EQ(listerDossier(trouve),
               (std::vector<std::string>{"articles.txt", "client.txt", "client.txt.bak"}));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(trouve / FICHIER_VERROU)));
+}
+
+// Le registre gardé un dossier plus haut (donnee/client.txt -> ../commun/client.txt) : une
+// vendeuse déplace donnee dans un dossier à elle, où « commun » est son lien vers le dossier
+// privé du responsable, au moment où la sauvegarde va remonter par « .. ». La sauvegarde
+// échoue en le disant ; ni le dossier privé ni le registre commun ne changent.
+TEST_F(Liens, UnDonneeDeplaceAvantSonParentNeMenePasAilleurs)
+{
+    ASSERT_EQ(chown(dossier.c_str(), 0, GROUPE_MAGASIN), 0);
+    fs::permissions(dossier, fs::perms(02770));
+    fs::path commun = dossier / "commun";
+    fs::create_directory(commun);
+    ASSERT_EQ(chown(commun.c_str(), 0, GROUPE_MAGASIN), 0);
+    fs::permissions(commun, fs::perms(02770));
+    ecrireFichier(commun / "client.txt", registre({{1, 0}}));
+    ASSERT_EQ(chown((commun / "client.txt").c_str(), 0, GROUPE_MAGASIN), 0);
+    fs::permissions(commun / "client.txt", fs::perms(0660));
+    poser("articles.txt", catalogue({{10, 1, 1, 10}}), 0, GROUPE_MAGASIN, fs::perms(0660));
+    planter("client.txt", "../commun/client.txt", RESPONSABLE);
+    fs::path piege = dossier / "piege";
+    fs::create_directory(piege);
+    fs::create_directory_symlink(prive, piege / "commun");
+    ASSERT_EQ(lchown((piege / "commun").c_str(), VENDEUSE_A.uid, VENDEUSE_A.gid), 0);
+    ASSERT_EQ(chown(piege.c_str(), VENDEUSE_A.uid, VENDEUSE_A.gid), 0);
+    fs::permissions(piege, fs::perms(0755));
+    // Le chargement remonte une première fois ; la sauvegarde du client 5, la deuxième.
+    Processus p = arreteeAvant("..", "1\n8\n5\n9\n", 2);
+    ASSERT_TRUE(attendreArret(p)) << p.erreursRecues;
+    fs::rename(donnee, piege / "donnee");
+    misDeCote = piege / "donnee";
+    kill(p.pid, SIGCONT);
+    EXPECT_EQ(finir(p), 0) << p.erreursRecues; // en quittant, dans un donnee/ neuf
+    EXPECT_EQ(p.erreursRecues, nonEnregistre("Inscription du client 5", "client.txt",
+                                             "Resource temporarily unavailable"));
+    EXPECT_EQ(listerDossier(prive), std::vector<std::string>{"secret"});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(prive / FICHIER_VERROU)));
+    EXPECT_EQ(lireFichier(commun / "client.txt"), registre({{1, 0}}));
 }
 
 // Le dossier donnee tout juste créé par la première sauvegarde, échangé par une vendeuse

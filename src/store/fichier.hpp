@@ -26,6 +26,16 @@ constexpr long long TAILLE_DONNEES_MAX = 1LL << 20;
 constexpr mode_t DROITS_NOUVEAU = 0666;
 constexpr mode_t DROITS_DOSSIER = 0777;
 
+// Les dossiers qu'une résolution a traversés pour arriver au dossier qu'elle tient, en
+// colonnes, depuis son départ (ou la racine où un lien absolu l'a ramenée) : un « .. » doit
+// ramener au dernier. Au-delà de PROFONDEUR_MAX, la résolution échoue (ENAMETOOLONG).
+constexpr int PROFONDEUR_MAX = 256;
+struct Traversee {
+    std::array<dev_t, PROFONDEUR_MAX> appareil{};
+    std::array<ino_t, PROFONDEUR_MAX> inode{};
+    int nb = 0;
+};
+
 // Un fichier de données trouvé : le dossier qui le contient, ouvert une fois (O_PATH), et son
 // nom dans ce dossier. Tout ce qu'une sauvegarde y fait (verrou, relecture, temporaire,
 // renommage, copie, effacement) passe par ce descripteur et plus jamais par le chemin : un
@@ -33,7 +43,8 @@ constexpr mode_t DROITS_DOSSIER = 0777;
 // ferme le dossier.
 struct Lieu {
     int dossier = -1;
-    Chemin nom{}; // sans barre ; « . » pour un chemin qui finit par une barre
+    Chemin nom{};        // sans barre ; « . » pour un chemin qui finit par une barre
+    Traversee traversee; // les dossiers par lesquels on est arrivé à dossier
     Lieu() = default;
     Lieu(const Lieu&) = delete;
     Lieu& operator=(const Lieu&) = delete;

@@ -7,7 +7,9 @@
 //
 // La résolution va de descripteur en descripteur (openat, O_PATH, O_NOFOLLOW) : chaque
 // composant est ouvert avant d'être regardé, si bien que ce qui est vérifié est ce qui sera
-// utilisé, même si quelqu'un remplace un dossier par un lien pendant ce temps.
+// utilisé, même si quelqu'un remplace un dossier par un lien pendant ce temps. Un « .. »
+// ramène au dossier par lequel la résolution est passée, ou la fait échouer : un dossier
+// déplacé pendant ce temps ne mène jamais ailleurs.
 #include "store/fichier.hpp"
 
 #include <cerrno>
@@ -122,6 +124,48 @@ bool composantSuivant(const char*& c, Chemin& nom, bool& dernier)
     return true;
 }
 
+// Note le dossier de lieu comme traversé, avant d'en descendre. Faux, errno posé
+// (ENAMETOOLONG au-delà de PROFONDEUR_MAX).
+bool traverser(const Lieu& lieu, Traversee& traversee)
+{
+    struct stat etat {};
+    if (traversee.nb == PROFONDEUR_MAX) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    if (fstat(lieu.dossier, &etat) != 0) {
+        return false;
+    }
+    traversee.appareil[traversee.nb] = etat.st_dev;
+    traversee.inode[traversee.nb] = etat.st_ino;
+    ++traversee.nb;
+    return true;
+}
+
+// Remonte d'un dossier : au dossier traversé juste avant, qui doit être le parent de celui
+// qu'on tient (EAGAIN sinon : l'un des deux a été déplacé entre-temps). Sans dossier
+// traversé, le parent du départ (la racine reste la racine). Faux, errno posé.
+bool remonter(Lieu& lieu, Traversee& traversee)
+{
+    int fd = openat(lieu.dossier, "..", OUVERTURE | O_DIRECTORY);
+    if (fd < 0) {
+        return false;
+    }
+    if (traversee.nb > 0) {
+        int n = --traversee.nb;
+        struct stat etat {};
+        bool lu = fstat(fd, &etat) == 0;
+        if (!lu || etat.st_dev != traversee.appareil[n] || etat.st_ino != traversee.inode[n]) {
+            int erreur = lu ? EAGAIN : errno;
+            close(fd);
+            errno = erreur;
+            return false;
+        }
+    }
+    entrer(lieu, fd);
+    return true;
+}
+
 // Résout chemin depuis le dossier de lieu (déjà ouvert) ; voir trouverDossier et
 // trouverCible. Chaque composant est regardé par son nom (le noyau refait alors une
 // recherche qu'un partage réseau dit périmée) ; ce qui est ouvert ensuite l'est sans suivre
@@ -133,6 +177,7 @@ bool resoudre(Lieu& lieu, const char* chemin, bool suivreDernier)
         return false;
     }
     int sauts = 0;
+    Traversee& traversee = lieu.traversee;
     const char* c = reste.data();
     for (;;) {
         bool dernier = false;
@@ -144,6 +189,12 @@ bool resoudre(Lieu& lieu, const char* chemin, bool suivreDernier)
         }
         if (dernier && !suivreDernier) {
             return true;
+        }
+        if (std::strcmp(lieu.nom.data(), "..") == 0 && !dernier) {
+            if (!remonter(lieu, traversee)) {
+                return false;
+            }
+            continue;
         }
         struct stat etat {};
         if (fstatat(lieu.dossier, lieu.nom.data(), &etat, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -157,6 +208,9 @@ bool resoudre(Lieu& lieu, const char* chemin, bool suivreDernier)
             if (!suivreLien(lieu, c, reste)) {
                 return false;
             }
+            if (reste[0] == '/') { // reparti de la racine
+                traversee.nb = 0;
+            }
             c = reste.data();
             continue;
         }
@@ -168,6 +222,12 @@ bool resoudre(Lieu& lieu, const char* chemin, bool suivreDernier)
         if (fd < 0) {
             return false;
         }
+        if (!traverser(lieu, traversee)) {
+            int erreur = errno;
+            close(fd);
+            errno = erreur;
+            return false;
+        }
         entrer(lieu, fd);
     }
 }
@@ -175,6 +235,7 @@ bool resoudre(Lieu& lieu, const char* chemin, bool suivreDernier)
 // Ouvre dans lieu le point de départ de chemin : la racine, ou le dossier courant.
 bool partir(Lieu& lieu, const char* chemin)
 {
+    lieu.traversee.nb = 0;
     entrer(lieu, open(chemin[0] == '/' ? "/" : ".", OUVERTURE | O_DIRECTORY));
     return lieu.dossier >= 0;
 }
@@ -194,6 +255,7 @@ bool trouverCible(const char* chemin, Lieu& cible)
 bool suivreNom(const Lieu& depart, Lieu& cible)
 {
     entrer(cible, fcntl(depart.dossier, F_DUPFD_CLOEXEC, 0));
+    cible.traversee = depart.traversee;
     return cible.dossier >= 0 && resoudre(cible, depart.nom.data(), true);
 }
 
