@@ -309,13 +309,16 @@ TEST_F(Comptes, UneEcritureEnPlaceQuiNeTrouvePasDePlaceLaisseLAncien)
 }
 
 // Une écriture en place dont la première mise sur disque échoue après coup (EIO, injectée
-// par strace) : relu, le fichier a le nouveau contenu, la sauvegarde est faite, et le
-// changement n'est ni rejoué une seconde fois en quittant, ni dit raté.
+// par strace) : le nouveau contenu n'est pas dit enregistré, le fichier reprend l'ancien, et
+// le changement, resté en attente au bureau, entre une seule fois en quittant ; la caisse,
+// elle, dit l'échec.
 struct CasIncertain {
     const char* nom;
     std::string entree;
     const char* fichier;
     std::string attendu;
+    int statut;
+    std::string erreurs;
 };
 
 void PrintTo(const CasIncertain& cas, std::ostream* os)
@@ -325,7 +328,7 @@ void PrintTo(const CasIncertain& cas, std::ostream* os)
 
 class Incertain : public Comptes, public testing::WithParamInterface<CasIncertain> {};
 
-TEST_P(Incertain, UneSauvegardeEnPlaceIncertaineNEstPasRejouee)
+TEST_P(Incertain, UneSauvegardeEnPlacePasSurDisqueNEstPasDiteFaite)
 {
     if (IsSkipped()) {
         return;
@@ -341,16 +344,19 @@ TEST_P(Incertain, UneSauvegardeEnPlaceIncertaineNEstPasRejouee)
     fs::permissions(donnee, fs::perms(0555));
     Processus p = lancer(dossier, {.compte = ETRANGER, .pannes = {"fsync:error=EIO:when=1"}});
     ecrire(p, cas.entree);
-    EXPECT_EQ(finir(p), 0) << p.erreursRecues;
-    EXPECT_EQ(p.erreursRecues, "");
+    EXPECT_EQ(finir(p), cas.statut) << p.erreursRecues;
+    EXPECT_EQ(p.erreursRecues, cas.erreurs);
     EXPECT_EQ(lireFichier(donnee / cas.fichier), cas.attendu);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Seances, Incertain,
     testing::Values(CasIncertain{"Bureau", "1\n5\n30\n1\n2\n3\n9\n", "articles.txt",
-                                 catalogue({{10, 1, 2, 10}, {30, 1, 2, 3}})},
-                    CasIncertain{"Borne", KIOSQUE_1, "client.txt", registre({{1, 1.00}})}),
+                                 catalogue({{10, 1, 2, 10}, {30, 1, 2, 3}}), 0,
+                                 nonEnregistre("Ajout de l'article 30", "articles.txt",
+                                               "Input/output error")},
+                    CasIncertain{"Caisse", KIOSQUE_1, "client.txt", registre({{1, 0}}), 1,
+                                 "fopen: Input/output error\n"}),
     [](const testing::TestParamInfo<CasIncertain>& info) { return std::string(info.param.nom); });
 
 // Une écriture en place dont le contenu n'a pas atteint le fichier (strace la dit faite sans

@@ -13,7 +13,9 @@
 // ligne en fin de fichier (un disque plein l'arrête là, l'ancien contenu intact), puis tout
 // le nouveau contenu va en une écriture au début, complété de sauts de ligne jusqu'à
 // l'ancienne longueur, est mis sur disque, puis le fichier est tronqué à sa longueur et remis
-// sur disque ; à chaque instant il se lit comme l'ancien contenu ou comme le nouveau.
+// sur disque ; à chaque instant il se lit comme l'ancien contenu ou comme le nouveau. Une
+// écriture ou une mise sur disque ratée remet l'ancien contenu (gardé en mémoire) : la
+// sauvegarde est ratée, et le changement qui reste en attente n'entrera qu'une fois.
 #include "store/commandes.hpp"
 #include "store/fichier.hpp"
 
@@ -38,6 +40,7 @@ constexpr int TAILLE_BLOC = 4096;
 // grande que ceci échoue (EFBIG), le fichier restant intact.
 constexpr std::size_t TAILLE_EN_PLACE = std::size_t{1} << 20;
 std::array<char, TAILLE_EN_PLACE> tamponEnPlace;
+std::array<char, TAILLE_EN_PLACE> tamponAncien; // pour le remettre si l'écriture échoue
 
 bool estChiffres(const char*& c)
 {
@@ -199,6 +202,17 @@ bool ecrireTout(int fd, const char* debut, std::size_t taille)
     return true;
 }
 
+// Prend le verrou exclusif du fichier fd, que les lectures partagent. Faux, errno posé.
+bool prendreEnPlace(int fd)
+{
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Allonge le fichier fd de sa longueur ancienne à nouvelle par des sauts de ligne : il se
 // lit toujours comme avant, et l'écriture du nouveau contenu n'aura plus à l'agrandir (un
 // disque plein l'aurait coupée en route). Faux, errno posé, le fichier rendu à sa longueur.
@@ -225,34 +239,36 @@ bool allonger(int fd, std::size_t ancienne, std::size_t nouvelle)
     return true;
 }
 
-// Vrai si le fichier fd se lit comme contenu (ses taille premiers octets, puis rien que des
-// sauts de ligne, que la lecture ne voit pas).
-bool contientSeulement(int fd, const char* contenu, std::size_t taille)
+// Lit les taille premiers octets du fichier fd dans debut. Faux, errno posé.
+bool lireTout(int fd, char* debut, std::size_t taille)
 {
-    std::array<char, TAILLE_BLOC> bloc{};
-    off_t position = 0;
-    for (;;) {
-        ssize_t lus = pread(fd, bloc.data(), bloc.size(), position);
-        if (lus < 0) {
+    std::size_t fait = 0;
+    while (fait < taille) {
+        ssize_t n = pread(fd, debut + fait, taille - fait, static_cast<off_t>(fait));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            errno = n == 0 ? EIO : errno;
             return false;
         }
-        if (lus == 0) {
-            return static_cast<std::size_t>(position) >= taille;
-        }
-        for (ssize_t i = 0; i < lus; ++i) {
-            auto ici = static_cast<std::size_t>(position + i);
-            char attendu = ici < taille ? contenu[ici] : '\n';
-            if (bloc[static_cast<std::size_t>(i)] != attendu) {
-                return false;
-            }
-        }
-        position += lus;
+        fait += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+// Écrit d'un coup au début du fichier fd contenu, de longueur taille, complété de sauts de
+// ligne jusqu'à total ; le fichier se lit alors comme contenu. Faux, errno posé.
+bool poser(int fd, char* contenu, std::size_t taille, std::size_t total)
+{
+    std::memset(contenu + taille, '\n', total - taille);
+    return ecrireTout(fd, contenu, total);
 }
 
 // Le contenu assemblé écrit d'un coup au début de la cible, complété de sauts de ligne
 // jusqu'à l'ancienne longueur, mis sur disque, puis la cible tronquée à sa longueur et remise
-// sur disque ; un contenu plus long que l'ancien a d'abord sa place. Faux, errno posé.
+// sur disque ; un contenu plus long que l'ancien a d'abord sa place. Faux, errno posé : la
+// cible a alors son ancien contenu, que la sauvegarde suivante reprendra.
 bool terminerEnPlace(Ecriture& ecriture)
 {
     std::FILE* memoire = ecriture.fichier;
@@ -266,36 +282,36 @@ bool terminerEnPlace(Ecriture& ecriture)
         return false;
     }
     auto nouvelle = static_cast<std::size_t>(longueur);
-    std::size_t total = std::max(nouvelle, static_cast<std::size_t>(ecriture.ancienneTaille));
+    auto ancienne = static_cast<std::size_t>(ecriture.ancienneTaille);
+    std::size_t total = std::max(nouvelle, ancienne);
     if (total >= tamponEnPlace.size()) {
         errno = EFBIG;
         return false;
     }
-    std::memset(tamponEnPlace.data() + nouvelle, '\n', total - nouvelle);
     int fd = ecriture.enPlace;
-    auto ancienne = static_cast<std::size_t>(ecriture.ancienneTaille);
     // Exclusif le temps d'écrire : aucune lecture ne voit l'ancien et le nouveau mêlés. Il est
     // rendu quand le fichier se ferme, la sauvegarde finie.
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    if (!allonger(fd, ancienne, total) || !ecrireTout(fd, tamponEnPlace.data(), total)) {
+    if (!prendreEnPlace(fd) || !lireTout(fd, tamponAncien.data(), ancienne) ||
+        !allonger(fd, ancienne, total)) {
         return false;
     }
-    if (fsync(fd) == 0 && ftruncate(fd, static_cast<off_t>(nouvelle)) == 0 && fsync(fd) == 0) {
+    if (poser(fd, tamponEnPlace.data(), nouvelle, total) && fsync(fd) == 0) {
+        // Sur disque : la troncature ne retire que des sauts de ligne, que la lecture ne voit
+        // pas ; ratée, elle ne change rien à ce qui est enregistré.
+        if (ftruncate(fd, static_cast<off_t>(nouvelle)) == 0) {
+            fsync(fd);
+        }
         return true;
     }
-    // Le nouveau contenu est déjà écrit : une mise sur disque ou une troncature ratée ne dit
-    // pas ce que le fichier contient. Relu, il tranche : la sauvegarde est faite, une fois,
-    // ou ratée, et ne sera jamais rejouée par-dessus elle-même.
+    // Écrit sans être sur disque : un disque qui flanche le perdrait au redémarrage. L'ancien
+    // contenu est remis, pour que le changement resté en attente n'entre qu'une fois.
     int erreur = errno;
-    int relu = openat(ecriture.dossier, ecriture.nom.data(),
-                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    bool fait = relu >= 0 && contientSeulement(relu, tamponEnPlace.data(), nouvelle);
-    if (relu >= 0) {
-        close(relu);
+    if (poser(fd, tamponAncien.data(), ancienne, total) &&
+        ftruncate(fd, static_cast<off_t>(ancienne)) == 0) {
+        fsync(fd);
     }
     errno = erreur;
-    return fait;
+    return false;
 }
 
 // Le temporaire écrit, vidé, sur disque, fermé et renommé à la place de la cible. Faux,
@@ -346,7 +362,7 @@ bool copierContenu(std::FILE* source, std::FILE* destination)
 // n'y en a pas d'utilisable ainsi.
 int ouvrirCopieEnPlace(int dossier, const char* nomCopie)
 {
-    int fd = openat(dossier, nomCopie, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = openat(dossier, nomCopie, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat etat {};
     if (fd >= 0 && (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode))) {
         close(fd);

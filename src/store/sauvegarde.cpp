@@ -36,7 +36,7 @@ bool commencerEcriture(Sauvegarde& sauvegarde, CompteRendu& compteRendu)
     flock(fileno(sauvegarde.relue.fichier), LOCK_UN);
     // Un fichier que l'on ne peut pas ouvrir en écriture n'est jamais remplacé.
     int fd = openat(ecriture.dossier, ecriture.nom.data(),
-                    O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                    O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat modele {};
     if (fd < 0 || fstat(fd, &modele) != 0) {
         int erreur = errno;
