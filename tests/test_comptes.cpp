@@ -385,6 +385,29 @@ TEST_F(Comptes, UneSauvegardeEnPlacePerdueResteEnAttente)
     EXPECT_EQ(lireFichier(donnee / "articles.txt"), nouveau);
 }
 
+// Un compte qui peut lire le catalogue et qui garde son verrou de lecture ne retient pas la
+// réécriture en place (ni, avec elle, le verrou du magasin) : elle échoue au bout de deux
+// secondes en le disant, reste en attente, et entre en quittant, le fichier relâché.
+TEST_F(Comptes, UnLecteurQuiGardeLeFichierNeRetientPasLaReecritureEnPlace)
+{
+    poser("articles.txt", catalogue({{10, 1, 2, 10}}), 0, 0, fs::perms(0666));
+    poser("client.txt", "", 0, 0, fs::perms(0666));
+    fs::permissions(donnee, fs::perms(0555));
+    int lecteur = open((donnee / "articles.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lecteur, 0);
+    ASSERT_EQ(flock(lecteur, LOCK_SH), 0);
+    Processus p = lancer(dossier, {.compte = ETRANGER});
+    ecrire(p, "1\n5\n30\n1\n2\n3\n");
+    const std::string echec =
+        nonEnregistre("Ajout de l'article 30", "articles.txt", "Resource temporarily unavailable");
+    EXPECT_TRUE(attendreErreurs(p, echec)) << p.erreursRecues;
+    close(lecteur);
+    ecrire(p, "9\n");
+    EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+    EXPECT_EQ(p.erreursRecues, echec);
+    EXPECT_EQ(lireFichier(donnee / "articles.txt"), catalogue({{10, 1, 2, 10}, {30, 1, 2, 3}}));
+}
+
 // Une réécriture en place arrêtée en pleine écriture (le verrou du fichier tenu) : une
 // lecture d'une autre exécution attend qu'elle finisse au lieu de lire l'ancien et le
 // nouveau mêlés, puis lit le nouveau.

@@ -16,6 +16,7 @@
 // sur disque ; à chaque instant il se lit comme l'ancien contenu ou comme le nouveau. Une
 // écriture ou une mise sur disque ratée remet l'ancien contenu (gardé en mémoire) : la
 // sauvegarde est ratée, et le changement qui reste en attente n'entrera qu'une fois.
+#include "es/temps.hpp"
 #include "store/commandes.hpp"
 #include "store/fichier.hpp"
 
@@ -33,6 +34,8 @@
 namespace {
 
 constexpr int ESSAIS_TEMPORAIRE = 100;
+constexpr long ATTENTE_EN_PLACE_MS = 2000;
+constexpr long PAS_EN_PLACE_MS = 10;
 constexpr int TAILLE_BLOC = 4096;
 
 // Le contenu d'une écriture en place, assemblé avant d'être écrit d'un coup. Un fichier de
@@ -202,13 +205,20 @@ bool ecrireTout(int fd, const char* debut, std::size_t taille)
     return true;
 }
 
-// Prend le verrou exclusif du fichier fd, que les lectures partagent. Faux, errno posé.
+// Prend le verrou exclusif du fichier fd, que les lectures partagent. Tout compte qui peut
+// lire le fichier peut le tenir : il n'est attendu que deux secondes, verrou du magasin
+// tenu. Faux, errno posé (EWOULDBLOCK quand l'attente est passée).
 bool prendreEnPlace(int fd)
 {
-    while (flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    long long limite = maintenantMs() + ATTENTE_EN_PLACE_MS;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR && errno != EWOULDBLOCK) {
             return false;
         }
+        if (errno == EWOULDBLOCK && maintenantMs() >= limite) {
+            return false;
+        }
+        patienterMs(PAS_EN_PLACE_MS);
     }
     return true;
 }
