@@ -19,6 +19,8 @@ const Article A102 = {102, 0.5, 0.3, 4.1};
 const std::string CATALOGUE = catalogue({A101, A102});
 // Client 4, cagnotte 10 : 101 × 3 et 102 × 2, puis 5.00 déduits à la caisse.
 const std::string ACHAT_4 = "4\n0\n100\n100\n2\n101\n3\n2\n102\n2\n9\n1\n5\n";
+const std::string ENTETE_COMPTOIR =
+    "     Réf     Qté   Poids u.  Volume u.    Prix u.  Prix ligne\n";
 const std::string LIGNES_4 = " 4 2 83.20 8.32 5.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10\n";
 // Vrai pour une date telle que le journal l'écrit, à l'heure de Paris (hiver ou été).
 bool dateDeParis(const std::string& d)
@@ -316,18 +318,77 @@ TEST_F(Commandes, LaListeDuJour)
     EXPECT_EQ(i.sortie, "Commandes du 2026-12-26\n\nAucune commande le 2026-12-26.\n");
 }
 
-// Une ligne du jour retouchée à la main est nommée, passée, et le statut le dit.
-TEST_F(Commandes, UneLigneIllisibleEstNommee)
+// Une ligne du jour abîmée est nommée, passée (elle seule), et le statut le dit ; une
+// dernière ligne sans son saut de ligne est un ajout en cours, ni commande ni erreur.
+struct CasIllisible {
+    const char* nom;
+    std::string journal;
+    std::string erreurs;
+    std::string bilan;
+};
+
+void PrintTo(const CasIllisible& cas, std::ostream* os)
 {
-    poser("commandes.txt", commande(1, "2026-12-25", 5, "0 0.00 0.00 0.00") +
-                               commande(2, "2026-12-25", 5, "1 0.00 x"));
+    *os << cas.nom;
+}
+
+class Illisible : public Commandes, public testing::WithParamInterface<CasIllisible> {};
+
+TEST_P(Illisible, UneLigneAbimeeEstNommeeEtSeule)
+{
+    poser("commandes.txt", GetParam().journal);
     Issue i = executer("", {.arguments = {"--commandes", "--jour=2026-12-25"}});
-    EXPECT_EQ(i.statut, 1);
-    EXPECT_EQ(i.erreurs,
-              "magasin : donnee/commandes.txt, ligne 2 : commande illisible, ignorée.\n");
-    EXPECT_TRUE(i.sortie.ends_with("1 commande le 2026-12-25.\n"
-                                   "Total 0.00 euros, cagnotte déduite 0.00 euros, à encaisser "
-                                   "0.00 euros.\n"))
+    EXPECT_EQ(i.statut, GetParam().erreurs.empty() ? 0 : 1);
+    EXPECT_EQ(i.erreurs, GetParam().erreurs);
+    EXPECT_TRUE(i.sortie.ends_with(GetParam().bilan)) << i.sortie;
+}
+
+const std::string VIDE_1 = commande(1, "2026-12-25", 5, "0 0.00 0.00 0.00");
+const std::string ACHAT_2 = commande(2, "2026-12-25", 4, LIGNES_4.substr(3, LIGNES_4.size() - 4));
+const std::string UNE_VIDE = "1 commande le 2026-12-25.\n"
+                             "Total 0.00 euros, cagnotte déduite 0.00 euros, à encaisser 0.00 "
+                             "euros.\n";
+const std::string UN_ACHAT = "1 commande le 2026-12-25.\n"
+                             "Total 83.20 euros, cagnotte déduite 5.00 euros, à encaisser 78.20 "
+                             "euros.\n";
+std::string ligneIllisible(int n)
+{
+    return "magasin : donnee/commandes.txt, ligne " + std::to_string(n) +
+           " : commande illisible, ignorée.\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journal, Illisible,
+    testing::Values(
+        CasIllisible{"Retouchee", VIDE_1 + commande(2, "2026-12-25", 5, "1 0.00 x"),
+                     ligneIllisible(2), UNE_VIDE},
+        CasIllisible{"ChampApresLePanier",
+                     VIDE_1 + commande(2, "2026-12-25", 5, "1 25.00 0.00 0.00 101 1 1 2 25 7"),
+                     ligneIllisible(2), UNE_VIDE},
+        CasIllisible{"OctetNul",
+                     commande(1, "2026-12-25", 5, std::string("0 0.00\0 0.00 0.00", 17)) + ACHAT_2,
+                     ligneIllisible(1), UN_ACHAT},
+        CasIllisible{
+            "AjoutEnCours", // plus court que la ligne d'avant
+            VIDE_1 + ACHAT_2 + commande(3, "2026-12-25", 5, "0 0.00 0.00 0.00 ").substr(0, 40), "",
+            "2 commandes le 2026-12-25.\nTotal 83.20 euros, cagnotte déduite 5.00 "
+            "euros, à encaisser 78.20 euros.\n"}),
+    [](const testing::TestParamInfo<CasIllisible>& info) { return std::string(info.param.nom); });
+
+// Un panier plein (cent lignes) se liste comme les autres.
+TEST_F(Commandes, UnPanierPleinSeListe)
+{
+    std::string lignes = "100 2500.00 0.00 0.00";
+    for (int k = 0; k < 100; ++k) {
+        lignes += " " + std::to_string(1000 + k) + " 1 1.00 1.00 25.00";
+    }
+    poser("commandes.txt", commande(1, "2026-12-25", 4, lignes));
+    Issue i = executer("", {.arguments = {"--commandes", "--jour=2026-12-25"}});
+    EXPECT_EQ(i.statut, 0) << i.erreurs;
+    EXPECT_NE(i.sortie.find("    1099       1       1.00       1.00      25.00       25.00\n"),
+              std::string::npos);
+    EXPECT_TRUE(i.sortie.ends_with("1 commande le 2026-12-25.\nTotal 2500.00 euros, cagnotte "
+                                   "déduite 0.00 euros, à encaisser 2500.00 euros.\n"))
         << i.sortie;
 }
 
@@ -356,6 +417,52 @@ TEST_F(Commandes, SuivreVoitLaCommandeSuivante)
     EXPECT_NE(comptoir.recu.find("Commande n° 1, "), std::string::npos);
     kill(comptoir.pid, SIGINT);
     EXPECT_EQ(finir(comptoir), 0);
+}
+
+// SIGTERM (un écran lancé par un gestionnaire de services) finit --suivre comme Ctrl-C.
+TEST_F(Commandes, SuivreFinitSurSigterm)
+{
+    Processus comptoir = lancer(dossier, {.arguments = {"--commandes", "--suivre"}});
+    ASSERT_TRUE(attendre(comptoir, "(Ctrl-C pour finir)...\n\n")) << comptoir.recu;
+    kill(comptoir.pid, SIGTERM);
+    EXPECT_EQ(finir(comptoir), 0);
+    EXPECT_EQ(comptoir.erreursRecues, "");
+}
+
+// Un journal vidé puis réécrit sur place (archive par copie et troncature, copie remise
+// par-dessus) est relu depuis son début, en le disant : aucune commande n'est perdue.
+TEST_F(Commandes, SuivreRelitUnJournalRaccourci)
+{
+    poser("commandes.txt", "");
+    Processus comptoir = lancer(dossier, {.arguments = {"--commandes", "--suivre"}});
+    ASSERT_TRUE(attendre(comptoir, "(Ctrl-C pour finir)...\n\n")) << comptoir.recu;
+    poser("commandes.txt", commande(1, "2026-12-25", 4, LIGNES_4.substr(3, LIGNES_4.size() - 4)) +
+                               commande(2, "2026-12-25", 5, "0 0.00 0.00 0.00"));
+    ASSERT_TRUE(attendre(comptoir, "Commande n° 2, 10:00:00, client 5\n" + ENTETE_COMPTOIR +
+                                       "  Total 0.00 euros, cagnotte déduite 0.00 euros, à "
+                                       "encaisser 0.00 euros\n\n"))
+        << comptoir.recu;
+    poser("commandes.txt", commande(3, "2026-12-26", 5, "0 0.00 0.00 0.00")); // même inode
+    EXPECT_TRUE(attendre(comptoir, "Journal des commandes raccourci : il est relu depuis son "
+                                   "début.\n\nCommande n° 3, 10:00:00, client 5\n" +
+                                       ENTETE_COMPTOIR +
+                                       "  Total 0.00 euros, cagnotte déduite 0.00 euros, à "
+                                       "encaisser 0.00 euros\n\n"))
+        << comptoir.recu;
+    kill(comptoir.pid, SIGINT);
+    EXPECT_EQ(finir(comptoir), 0);
+}
+
+// Une sortie dont le lecteur est parti (un tube vers head, un écran fermé) finit --suivre,
+// même sans nouvelle commande à écrire, en le disant, statut 1.
+TEST_F(Commandes, SuivreFinitQuandSaSortieSeFerme)
+{
+    Processus comptoir = lancer(dossier, {.arguments = {"--commandes", "--suivre"}});
+    ASSERT_TRUE(attendre(comptoir, "(Ctrl-C pour finir)...\n\n")) << comptoir.recu;
+    close(comptoir.sortie);
+    comptoir.sortie = -1;
+    EXPECT_EQ(finir(comptoir, 3s), 1);
+    EXPECT_EQ(comptoir.erreursRecues, "magasin : erreur d'écriture : Broken pipe\n");
 }
 
 } // namespace

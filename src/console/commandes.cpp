@@ -3,7 +3,8 @@
 // demandé sont lues en entier. Avec --suivre, le journal est ensuite surveillé (inotify sur
 // donnee/, et un regard chaque seconde pour un partage réseau, que inotify ne voit pas) et
 // chaque ligne complète ajoutée est listée à son tour ; un journal archivé (renommé) puis
-// recréé est repris à son début.
+// recréé, ou raccourci sur place, est repris à son début. Une sortie qui n'a plus de lecteur
+// y met fin.
 #include "console/commandes.hpp"
 #include "es/messages.hpp"
 #include "store/commandes.hpp"
@@ -88,18 +89,36 @@ void traiterLigne(const char* ligne, std::size_t longueur, long numero, const ch
     bilan.deduit += d(commande.deduit);
 }
 
+// La ligne suivante du journal dans tampon, saut de ligne compris, comptée à l'octet : un
+// octet nul n'y coupe rien, et son seul saut de ligne est le dernier (celui de la ligne
+// précédente est effacé). Rend sa longueur ; complete dit si elle finit par un saut de
+// ligne, sinon elle remplit le tampon. 0 à la fin, ou devant une dernière ligne sans son
+// saut de ligne (un ajout en cours), qui sera relue.
+std::size_t lireLigne(std::FILE* journal, bool& complete)
+{
+    complete = false;
+    if (std::fgets(tampon.data(), static_cast<int>(tampon.size()), journal) == nullptr) {
+        return 0;
+    }
+    const void* saut = std::memchr(tampon.data(), '\n', tampon.size());
+    if (saut != nullptr) {
+        auto longueur = static_cast<std::size_t>(static_cast<const char*>(saut) - tampon.data());
+        tampon[longueur] = '\0';
+        complete = true;
+        return longueur + 1;
+    }
+    return std::feof(journal) != 0 ? 0 : tampon.size() - 1;
+}
+
 // Lit les lignes complètes de journal à partir de la position courante ; position reçoit la
 // fin de la dernière ligne complète (une ligne en cours d'ajout sera relue plus tard).
 void lireLignes(std::FILE* journal, long& numero, long long& position, const char* jour,
                 Bilan& bilan)
 {
     bool suite = false; // dans une ligne trop longue, jetée jusqu'à sa fin
-    while (std::fgets(tampon.data(), static_cast<int>(tampon.size()), journal) != nullptr) {
-        std::size_t longueur = std::strlen(tampon.data());
-        bool complete = longueur > 0 && tampon[longueur - 1] == '\n';
-        if (!complete && std::feof(journal) != 0) {
-            break; // une ligne en cours d'ajout, ou coupée : pas encore une commande
-        }
+    bool complete = false;
+    for (std::size_t longueur = lireLigne(journal, complete); longueur > 0;
+         longueur = lireLigne(journal, complete)) {
         position += static_cast<long long>(longueur);
         if (!complete) {
             if (!suite) {
@@ -140,15 +159,39 @@ void poserArrets()
     signal(SIGPIPE, SIG_IGN);
 }
 
-// Attend que donnee/ change, une seconde au plus ; un signal écourte l'attente.
+// Attend que donnee/ change, une seconde au plus ; un signal, ou une sortie standard qui
+// perd son lecteur, écourte l'attente.
 void attendreChangement(int veille)
 {
-    pollfd attente{veille, POLLIN, 0};
-    if (poll(&attente, veille >= 0 ? 1 : 0, REGARD_MS) > 0) {
+    std::array<pollfd, 2> attente{{{STDOUT_FILENO, 0, 0}, {veille, POLLIN, 0}}};
+    if (poll(attente.data(), veille >= 0 ? 2 : 1, REGARD_MS) > 0 && attente[1].revents != 0) {
         std::array<char, 4096> evenements{};
         while (read(veille, evenements.data(), evenements.size()) > 0) {
         }
     }
+}
+
+// Vrai si la sortie standard n'a plus où aller : une écriture ratée, ou un tube dont le
+// lecteur est parti (noté alors comme une sortie perdue, EPIPE), ou un terminal raccroché.
+bool sortieFermee()
+{
+    if (!viderSortie()) {
+        return true;
+    }
+    pollfd sortie{STDOUT_FILENO, 0, 0};
+    if (poll(&sortie, 1, 0) > 0 && (sortie.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        perdreSortie((sortie.revents & POLLERR) != 0 ? EPIPE : EIO);
+        return true;
+    }
+    return false;
+}
+
+// Vrai si le journal ouvert est plus court que ce qui en a été lu : vidé ou réécrit en place
+// (une archive par copie puis troncature, une copie remise par-dessus).
+bool raccourci(std::FILE* journal, long long position)
+{
+    struct stat etat {};
+    return fstat(fileno(journal), &etat) == 0 && etat.st_size < position;
 }
 
 // L'inode du journal tel qu'il est maintenant, 0 s'il manque.
@@ -171,9 +214,14 @@ void suivre(std::FILE* journal, long numero, long long position, Bilan& bilan)
     if (journal != nullptr && fstat(fileno(journal), &etat) == 0) {
         inode = etat.st_ino;
     }
-    while (arret == 0) {
-        viderSortie();
+    while (arret == 0 && !sortieFermee()) {
         attendreChangement(veille);
+        if (journal != nullptr && raccourci(journal, position)) {
+            std::printf("Journal des commandes raccourci : il est relu depuis son début.\n\n");
+            numero = 0;
+            position = 0;
+            fseeko(journal, 0, SEEK_SET);
+        }
         unsigned long long actuel = inodeActuel();
         if (actuel != inode) { // journal archivé puis recréé, ou tout juste créé
             if (journal != nullptr) {

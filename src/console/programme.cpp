@@ -67,7 +67,7 @@ int lancerMagasin(int interface, RegleCagnotte regle)
 int statutApresSortie(int statut)
 {
     bool videe = viderSortie();
-    if (videe && std::ferror(stdout) == 0 && !sortieJetee()) {
+    if (videe && std::ferror(stdout) == 0 && !sortiePerdue() && !sortieJetee()) {
         return statut;
     }
     std::fprintf(stderr, "magasin : erreur d'écriture : %s\n",

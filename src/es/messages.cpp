@@ -23,6 +23,18 @@ bool viderSortie()
     return videe;
 }
 
+void perdreSortie(int erreur)
+{
+    if (erreurSortie == 0) {
+        erreurSortie = erreur;
+    }
+}
+
+bool sortiePerdue()
+{
+    return erreurSortie != 0;
+}
+
 int raisonEchecSortie()
 {
     return erreurSortie != 0 ? erreurSortie : EIO;

@@ -10,6 +10,10 @@ constexpr int STATUT_USAGE = 2; // une ligne de commande incorrecte
 // gardée pour raisonEchecSortie. errno est préservé.
 bool viderSortie();
 int raisonEchecSortie();
+// Note la sortie standard perdue sans qu'une écriture ait échoué (un tube dont le lecteur
+// est parti), de raison erreur ; sortiePerdue dit si elle l'est, de l'une ou l'autre façon.
+void perdreSortie(int erreur);
+bool sortiePerdue();
 
 // Écrit sur la sortie d'erreur, après avoir vidé la sortie standard pour garder l'ordre.
 [[gnu::format(printf, 1, 2)]] void afficherErreur(const char* format, ...);
