@@ -8,8 +8,11 @@
 #include <csignal>
 #include <sstream>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -383,6 +386,30 @@ TEST_F(Comptes, UneSauvegardeEnPlacePerdueResteEnAttente)
               nonEnregistre("Ajout de l'article 30", "articles.txt", "Input/output error"));
     EXPECT_TRUE(p.recu.ends_with("Sauvegarde des articles effectuée.\nAu revoir !\n")) << p.recu;
     EXPECT_EQ(lireFichier(donnee / "articles.txt"), nouveau);
+}
+
+// Un registre monté à sa place (comme un conteneur monte un fichier) : la liste du dossier
+// ne le connaît pas, il se lit pourtant, et sa sauvegarde le réécrit en place, le .bak à côté.
+TEST_F(Comptes, UnRegistreMonteSeLitEtSEcritEnPlace)
+{
+    fs::path monte = dossier / "monte";
+    fs::create_directory(monte);
+    ecrireFichier(monte / "registre", registre({{1, 0}}) + "illisible\n");
+    fs::permissions(monte / "registre", fs::perms(0666));
+    fs::permissions(donnee, fs::perms(0777));
+    poser("articles.txt", catalogue({{10, 1, 2, 10}}), 0, 0, fs::perms(0666));
+    poser("client.txt", "", 0, 0, fs::perms(0666));
+    const std::string cible = (donnee / "client.txt").string();
+    if (mount((monte / "registre").c_str(), cible.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "monter un fichier demande CAP_SYS_ADMIN : " << std::strerror(errno);
+    }
+    Issue i = seance(RESPONSABLE, KIOSQUE_1);
+    std::string bak = lireFichier(donnee / "client.txt.bak");
+    umount2(cible.c_str(), MNT_DETACH);
+    EXPECT_EQ(i.statut, 0) << i.erreurs;
+    EXPECT_EQ(i.erreurs, illisible("client.txt", 2) + copieBak("client.txt"));
+    EXPECT_EQ(lireFichier(monte / "registre"), registre({{1, 1.00}}));
+    EXPECT_EQ(bak, registre({{1, 0}}) + "illisible\n");
 }
 
 // Un compte qui peut lire le catalogue et qui garde son verrou de lecture ne retient pas la

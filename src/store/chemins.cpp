@@ -41,6 +41,19 @@ DIR* ouvrirListe(int dossier)
 }
 
 // Les droits d'un nouveau fichier (ou dossier) créé dans un dossier d'état donné.
+bool pointDeMontage(int fd, int dossier)
+{
+    struct statx etat {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &etat) == 0 &&
+        (etat.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+        return (etat.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    }
+    struct stat fichier {};
+    struct stat parent {};
+    return fstat(fd, &fichier) == 0 && fstat(dossier, &parent) == 0 &&
+           fichier.st_dev != parent.st_dev; // un noyau d'avant 5.8
+}
+
 mode_t droitsNouveaux(const struct stat& dossier, mode_t base)
 {
     mode_t masque = umask(0);

@@ -8,14 +8,14 @@
 // fichier.
 //
 // Un fichier que le renommage ne peut pas remplacer (dossier qui ne prend pas de nouveau
-// fichier, fichier d'un autre dans un dossier sticky) est réécrit en place, sans jamais être
-// déchiré : un contenu plus long que l'ancien se fait d'abord de la place par des sauts de
-// ligne en fin de fichier (un disque plein l'arrête là, l'ancien contenu intact), puis tout
-// le nouveau contenu va en une écriture au début, complété de sauts de ligne jusqu'à
-// l'ancienne longueur, est mis sur disque, puis le fichier est tronqué à sa longueur et remis
-// sur disque ; à chaque instant il se lit comme l'ancien contenu ou comme le nouveau. Une
-// écriture ou une mise sur disque ratée remet l'ancien contenu (gardé en mémoire) : la
-// sauvegarde est ratée, et le changement qui reste en attente n'entrera qu'une fois.
+// fichier, fichier d'un autre dans un dossier sticky, fichier monté à sa place) est réécrit
+// en place, sans jamais être déchiré : un contenu plus long que l'ancien se fait d'abord de
+// la place par des sauts de ligne en fin de fichier (un disque plein l'arrête là, l'ancien
+// contenu intact), puis tout le nouveau contenu va en une écriture au début, complété de
+// sauts de ligne jusqu'à l'ancienne longueur, est mis sur disque, puis le fichier est
+// tronqué à sa longueur et remis sur disque ; à chaque instant il se lit comme l'ancien contenu ou
+// comme le nouveau. Une écriture ou une mise sur disque ratée remet l'ancien contenu (gardé en
+// mémoire) : la sauvegarde est ratée, et le changement qui reste en attente n'entrera qu'une fois.
 #include "es/temps.hpp"
 #include "store/commandes.hpp"
 #include "store/fichier.hpp"
@@ -132,15 +132,20 @@ void copierDroits(int fd, const struct stat& modele)
     }
 }
 
-// Vrai si un renommage ne pourra pas remplacer le fichier d'état etat du dossier ouvert
-// dossierOuvert : dans un dossier sticky, seul le propriétaire du fichier ou du dossier (ou
-// root) le peut.
-bool renommageRefuse(int dossierOuvert, const struct stat& etat)
+// Vrai si un renommage ne pourra pas remplacer le fichier ouvert fd du dossier ouvert
+// dossierOuvert : un fichier monté à cette place, ou, dans un dossier sticky, le fichier
+// d'un autre quand le dossier n'est pas à nous non plus (root excepté).
+bool renommageRefuse(int dossierOuvert, int fd)
 {
     struct stat dossier {};
+    struct stat etat {};
     uid_t moi = geteuid();
-    return fstat(dossierOuvert, &dossier) == 0 && (dossier.st_mode & S_ISVTX) != 0 && moi != 0 &&
-           etat.st_uid != moi && dossier.st_uid != moi;
+    if (fstat(dossierOuvert, &dossier) != 0 || fstat(fd, &etat) != 0) {
+        return false;
+    }
+    bool sticky =
+        (dossier.st_mode & S_ISVTX) != 0 && moi != 0 && etat.st_uid != moi && dossier.st_uid != moi;
+    return sticky || pointDeMontage(fd, dossierOuvert);
 }
 
 // Crée en exclusivité, sans suivre de lien, un temporaire neuf à côté de la cible, avec les
@@ -409,9 +414,7 @@ void effacerTemporaires(const Lieu& lieu)
 // permet. Faux, errno posé.
 bool ouvrirEcriture(Ecriture& ecriture, const struct stat* modele, int enPlace)
 {
-    struct stat existant {};
-    bool refuse = enPlace >= 0 && fstat(enPlace, &existant) == 0 &&
-                  renommageRefuse(ecriture.dossier, existant);
+    bool refuse = enPlace >= 0 && renommageRefuse(ecriture.dossier, enPlace);
     int fd = refuse ? -1 : creerTemporaire(ecriture, modele);
     if (enPlace >= 0 && (refuse || (fd < 0 && (errno == EACCES || errno == EPERM)))) {
         return ouvrirEnPlace(ecriture, enPlace);

@@ -59,6 +59,10 @@ bool composer(Chemin& nom, const char* format, const char* a, const char* b);
 int ouvrirDossier(int dossier);
 // La liste du dossier ouvert dossier, à fermer par closedir ; nullptr, errno posé.
 DIR* ouvrirListe(int dossier);
+// Vrai si le fichier ouvert fd, trouvé dans le dossier ouvert dossier, y est monté (un
+// registre monté par un conteneur) : la liste du dossier ne le connaît pas, et un renommage
+// ne peut pas le remplacer.
+bool pointDeMontage(int fd, int dossier);
 // Les droits d'un nouveau fichier (ou dossier) créé dans un dossier d'état donné.
 mode_t droitsNouveaux(const struct stat& dossier, mode_t base);
 // Donne à fd, tout juste créé dans le dossier ouvert dossier, les droits d'un nouveau fichier.

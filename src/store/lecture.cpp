@@ -8,7 +8,8 @@
 // environ, le fichier qu'un nom désignait : une autre machine qui l'a remplacé entre-temps,
 // et la lecture trouverait l'ancien (qui perdrait ce que l'autre a enregistré) ou un
 // « Stale file handle ». Le fichier ouvert est donc comparé à la liste du dossier, que le
-// serveur donne toujours à jour, et rouvert tant qu'ils diffèrent, deux secondes au plus.
+// serveur donne toujours à jour, et rouvert tant qu'ils diffèrent, deux secondes au plus ;
+// un fichier monté à cette place, que la liste ne connaît pas, est lu tel quel.
 #include "es/temps.hpp"
 #include "store/commandes.hpp"
 #include "store/fichier.hpp"
@@ -144,7 +145,7 @@ std::FILE* ouvrirAJour(const Lieu& cible)
         }
         struct stat etat {};
         if (fichier != nullptr && fstat(fileno(fichier), &etat) == 0 &&
-            inodeListe(cible) == etat.st_ino) {
+            (inodeListe(cible) == etat.st_ino || pointDeMontage(fileno(fichier), cible.dossier))) {
             return fichier;
         }
         if (fichier != nullptr && inodeListe(cible) == 0 && essai > 0) {
