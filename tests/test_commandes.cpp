@@ -419,6 +419,28 @@ TEST_F(Commandes, SuivreVoitLaCommandeSuivante)
     EXPECT_EQ(finir(comptoir), 0);
 }
 
+// Une fin de journal de lignes vides ne retient pas la caisse, verrou tenu : le numéro
+// suivant est trouvé en lisant par blocs (ligne par ligne, 16 Mio prenaient dix secondes),
+// même quand la dernière ligne numérotée commence au bord d'un bloc ou le chevauche.
+TEST_F(Commandes, UneFinDeLignesVidesNeRetientPasLaCaisse)
+{
+    const std::string septieme = commande(77, "2026-12-24", 5, "0 0.00 0.00 0.00");
+    const std::size_t bloc = 64 * 1024;
+    for (std::size_t vides : {std::size_t{16} << 20, bloc - septieme.size(),
+                              bloc - septieme.size() + 1, bloc - septieme.size() - 1}) {
+        poser("commandes.txt", "76" + septieme.substr(2) + septieme + std::string(vides, '\n'));
+        auto debut = std::chrono::steady_clock::now();
+        Issue i = executer("2\n" + ACHAT_4);
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, 3s) << vides;
+        EXPECT_EQ(i.statut, 0) << i.erreurs;
+        std::string journal = contenu("commandes.txt");
+        ASSERT_GT(journal.size(), vides);
+        EXPECT_EQ(sansDates(journal.substr(journal.find_last_of('\n', journal.size() - 2) + 1)),
+                  "78 DATE" + LIGNES_4)
+            << vides;
+    }
+}
+
 // SIGTERM (un écran lancé par un gestionnaire de services) finit --suivre comme Ctrl-C.
 TEST_F(Commandes, SuivreFinitSurSigterm)
 {

@@ -27,7 +27,8 @@
 namespace {
 
 constexpr int TAILLE_BLOC = 4096;
-constexpr int TAILLE_NUMERO = 16; // assez pour lire le numéro au début d'une ligne
+constexpr int TAILLE_NUMERO = 16;             // assez pour lire le numéro au début d'une ligne
+constexpr off_t TAILLE_RECHERCHE = 64 * 1024; // un bloc lu d'un coup en cherchant le numéro
 
 // Une ligne : 7 champs, puis 5 par ligne du panier, chacun d'au plus 48 caractères.
 constexpr std::size_t TAILLE_LIGNE = std::size_t{7 + 5 * CAPACITE_TABLE} * 48;
@@ -99,35 +100,66 @@ off_t reparerFin(int fd)
     return saut + 1;
 }
 
-// Le numéro au début de la ligne qui commence à debut, ou 0 si elle n'en a pas.
-int numeroEnDebut(int fd, off_t debut, off_t fin)
+// Lit taille octets du fichier fd à partir de debut dans bloc. Faux, errno posé.
+bool lireBloc(int fd, char* bloc, std::size_t taille, off_t debut)
 {
-    std::array<char, TAILLE_NUMERO> texte{};
-    auto taille = static_cast<std::size_t>(std::min<off_t>(fin - debut, TAILLE_NUMERO));
-    ssize_t lus = pread(fd, texte.data(), taille, debut);
-    if (lus <= 0 || texte[0] < '0' || texte[0] > '9') {
+    std::size_t fait = 0;
+    while (fait < taille) {
+        ssize_t n = pread(fd, bloc + fait, taille - fait, debut + static_cast<off_t>(fait));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            errno = n == 0 ? EIO : errno;
+            return false;
+        }
+        fait += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Le numéro au début du texte t, de longueur n (arrêté à son saut de ligne et à
+// TAILLE_NUMERO octets), ou 0 s'il n'en a pas.
+int numeroEnDebut(const char* t, std::size_t n)
+{
+    n = std::min<std::size_t>(n, TAILLE_NUMERO);
+    const void* saut = std::memchr(t, '\n', n);
+    if (saut != nullptr) {
+        n = static_cast<std::size_t>(static_cast<const char*>(saut) - t);
+    }
+    if (n == 0 || t[0] < '0' || t[0] > '9') {
         return 0;
     }
-    Flux flux = ouvrirTexte(texte.data(), static_cast<std::size_t>(lus));
+    Flux flux = ouvrirTexte(t, n);
     int numero = 0;
     return convertirEntier(flux, numero) == LECTURE_OK && numero > 0 ? numero : 0;
 }
 
 // Le numéro de la dernière ligne numérotée d'un journal de longueur taille, lu depuis sa
-// fin ; 0 s'il n'y en a pas. -1 sur erreur.
+// fin par blocs : une fin de milliers de lignes vides ne coûte qu'une lecture par bloc. 0
+// s'il n'y en a pas ; -1 sur erreur.
 int dernierNumero(int fd, off_t taille)
 {
-    off_t fin = taille - 1; // le saut de ligne de la dernière ligne
-    while (fin > 0) {
-        off_t saut = sautAvant(fd, fin);
-        if (saut == -2) {
+    // Chaque bloc est lu avec l'octet d'avant (un saut de ligne ouvre-t-il le bloc ?) et de
+    // quoi finir un numéro qui déborde sur le bloc suivant.
+    static std::array<char, 1 + TAILLE_RECHERCHE + TAILLE_NUMERO> bloc;
+    for (off_t fin = taille; fin > 0;) {
+        off_t debut = std::max<off_t>(0, fin - TAILLE_RECHERCHE);
+        off_t lecture = debut > 0 ? debut - 1 : 0;
+        off_t limite = std::min<off_t>(taille, fin + TAILLE_NUMERO);
+        if (!lireBloc(fd, bloc.data(), static_cast<std::size_t>(limite - lecture), lecture)) {
             return -1;
         }
-        int numero = numeroEnDebut(fd, saut + 1, fin);
-        if (numero > 0) {
-            return numero;
+        for (off_t p = fin - 1; p >= debut; --p) {
+            const char* ici = bloc.data() + (p - lecture);
+            if (p == 0 || ici[-1] == '\n') {
+                int numero = numeroEnDebut(ici, static_cast<std::size_t>(limite - p));
+                if (numero > 0) {
+                    return numero;
+                }
+            }
         }
-        fin = saut;
+        fin = debut;
     }
     return 0;
 }
