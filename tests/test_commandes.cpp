@@ -183,6 +183,7 @@ TEST_P(JournalImpossible, EstDitEtLeRegistreEstEnregistre)
     EXPECT_EQ(contenu("client.txt"), registre({{4, 13.32}, {5, 0}}));
     if (!cas.dossier) {
         EXPECT_EQ(contenu("commandes.txt"), avant);
+        EXPECT_EQ(contenu("commandes.numero"), "1\n"); // le numéro réservé est rendu
     }
 }
 
@@ -245,7 +246,8 @@ TEST_F(Commandes, TrentePassagesEnCaisseEnsemble)
 // Un passage en caisse tué avant chacun de ses appels d'écriture, sur un journal propre ou
 // qui finit par une ligne coupée : le journal n'a jamais que des lignes entières (plus, au
 // pire, la ligne coupée d'avant), et jamais deux fois un numéro, y compris après le passage
-// suivant.
+// suivant ; tué entre la réservation de son numéro et l'ajout, il laisse ce numéro sans
+// commande.
 class TueAChaqueAppel : public Commandes, public testing::WithParamInterface<std::string> {};
 
 TEST_P(TueAChaqueAppel, LeJournalResteEntier)
@@ -257,6 +259,7 @@ TEST_P(TueAChaqueAppel, LeJournalResteEntier)
     for (int n = 1; n < 40 && !HasFailure(); ++n) {
         poser("commandes.txt", avant);
         poser("client.txt", registre({{4, 10}, {5, 0}}));
+        fs::remove(dossier / "donnee" / "commandes.numero");
         Processus p =
             lancer(dossier, {.environnement = avecCale({{"MAGASIN_ARRET", std::to_string(n)},
                                                         {"MAGASIN_ARRET_ECRITURES", "1"}})});
@@ -273,13 +276,18 @@ TEST_P(TueAChaqueAppel, LeJournalResteEntier)
         EXPECT_TRUE(tue == sansDates(avant) || tue == sansDates(premiere) || tue == deuxieme)
             << "tué avant l'appel " << n << " :\n"
             << tue;
+        bool reserve = fs::exists(dossier / "donnee" / "commandes.numero") &&
+                       contenu("commandes.numero") == "2\n";
         Issue suivant = executer("2\n" + ACHAT_4);
         EXPECT_EQ(suivant.statut, 0) << suivant.erreurs;
-        std::string attendu = tue == deuxieme ? deuxieme + "3 DATE" + LIGNES_4 : deuxieme;
+        std::string attendu = tue == deuxieme ? deuxieme + "3 DATE" + LIGNES_4
+                              : reserve       ? sansDates(premiere) + "3 DATE" + LIGNES_4
+                                              : deuxieme;
         EXPECT_EQ(sansDates(contenu("commandes.txt")), attendu) << "tué avant l'appel " << n;
     }
-    // Le registre (fsync, fsync du dossier), la ligne coupée retirée, la commande (write, fsync).
-    EXPECT_GE(arrets, GetParam().empty() ? 4 : 5);
+    // Le registre et le compteur (fsync, fsync du dossier chacun), la ligne coupée retirée, la
+    // commande (write, fsync).
+    EXPECT_GE(arrets, GetParam().empty() ? 6 : 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Journaux, TueAChaqueAppel, testing::Values("", "2 2026-12-25T09:"),
@@ -428,6 +436,7 @@ TEST_F(Commandes, UneFinDeLignesVidesNeRetientPasLaCaisse)
     const std::size_t bloc = 64 * 1024;
     for (std::size_t vides : {std::size_t{16} << 20, bloc - septieme.size(),
                               bloc - septieme.size() + 1, bloc - septieme.size() - 1}) {
+        fs::remove(dossier / "donnee" / "commandes.numero");
         poser("commandes.txt", "76" + septieme.substr(2) + septieme + std::string(vides, '\n'));
         auto debut = std::chrono::steady_clock::now();
         Issue i = executer("2\n" + ACHAT_4);
@@ -439,6 +448,22 @@ TEST_F(Commandes, UneFinDeLignesVidesNeRetientPasLaCaisse)
                   "78 DATE" + LIGNES_4)
             << vides;
     }
+}
+
+// Un journal archivé (renommé) laisse le compteur : la numérotation continue dans le
+// journal suivant, jamais deux fois le même numéro au comptoir ; le compteur seul suffit
+// aussi quand le journal est plus en retard que lui.
+TEST_F(Commandes, LaNumerotationContinueApresUneArchive)
+{
+    poser("commandes.txt", commande(41, "2026-12-24", 5, "0 0.00 0.00 0.00"));
+    EXPECT_EQ(executer("2\n" + ACHAT_4).statut, 0);
+    EXPECT_EQ(contenu("commandes.numero"), "42\n");
+    fs::rename(dossier / "donnee" / "commandes.txt", dossier / "archive.txt");
+    EXPECT_EQ(executer("2\n" + ACHAT_4).statut, 0);
+    EXPECT_EQ(sansDates(contenu("commandes.txt")), "43 DATE" + LIGNES_4);
+    poser("commandes.numero", "50\n");
+    EXPECT_EQ(executer("2\n" + ACHAT_4).statut, 0);
+    EXPECT_EQ(sansDates(contenu("commandes.txt")), "43 DATE" + LIGNES_4 + "51 DATE" + LIGNES_4);
 }
 
 // SIGTERM (un écran lancé par un gestionnaire de services) finit --suivre comme Ctrl-C.

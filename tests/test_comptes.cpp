@@ -180,7 +180,8 @@ TEST_F(Comptes, UnFichierProtegeNEstJamaisRemplace)
     EXPECT_EQ(lireFichier(donnee / "articles.txt"), catalogue({{10, 1, 1, 10}}));
     // La commande du client, elle, est au journal, sans crédit ni déduction.
     EXPECT_EQ(listerDossier(donnee),
-              (std::vector<std::string>{"articles.txt", "client.txt", "commandes.txt"}));
+              (std::vector<std::string>{"articles.txt", "client.txt", "commandes.numero",
+                                        "commandes.txt"}));
 }
 
 // Le nettoyage des temporaires, même lancé par root, n'efface que des fichiers ordinaires
@@ -477,7 +478,8 @@ TEST_F(Comptes, UnDossierDonneeCreeParUnCollegueSertATous)
     EXPECT_EQ(a.erreurs, "");
     EXPECT_EQ(lireFichier(donnee / "client.txt"), registre({{1, 1}}));
     EXPECT_EQ(listerDossier(donnee),
-              (std::vector<std::string>{"articles.txt", "client.txt", "commandes.txt"}));
+              (std::vector<std::string>{"articles.txt", "client.txt", "commandes.numero",
+                                        "commandes.txt"}));
 }
 
 // Un compte qui ne peut pas écrire .magasin-verrou attend quand même le même verrou, jamais
@@ -495,7 +497,8 @@ TEST_F(Comptes, UnVerrouQuOnNePeutPasEcrireEstLeMeme)
     EXPECT_EQ(finir(p), 0) << p.erreursRecues;
     EXPECT_EQ(lireFichier(donnee / "client.txt"), registre({{1, 1}}));
     EXPECT_EQ(listerDossier(donnee),
-              (std::vector<std::string>{"articles.txt", "client.txt", "commandes.txt"}));
+              (std::vector<std::string>{"articles.txt", "client.txt", "commandes.numero",
+                                        "commandes.txt"}));
 }
 
 // Un fichier de verrou que ce compte ne peut même pas lire : jamais un autre verrou à côté

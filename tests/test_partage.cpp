@@ -103,8 +103,8 @@ TEST_F(Partage, KiosquesSurLeMemeClientEtSurDesClientsDifferents)
         ASSERT_EQ(contenu("client.txt"), registre({{1, 6.0 * t}, {2, 3.0 * t}, {3, 3.0 * t}}))
             << "tour " << t;
         EXPECT_EQ(contenu("articles.txt"), CATALOGUE);
-        EXPECT_EQ(noms(),
-                  (std::vector<std::string>{"articles.txt", "client.txt", "commandes.txt"}));
+        EXPECT_EQ(noms(), (std::vector<std::string>{"articles.txt", "client.txt",
+                                                    "commandes.numero", "commandes.txt"}));
     }
 }
 
@@ -203,8 +203,8 @@ TEST_F(Partage, InscriptionsPendantLesPassagesEnCaisse)
         attendu.push_back({a, 0});
         attendu.push_back({b, 0});
         ASSERT_EQ(contenu("client.txt"), registre(attendu)) << "tour " << t;
-        EXPECT_EQ(noms(),
-                  (std::vector<std::string>{"articles.txt", "client.txt", "commandes.txt"}));
+        EXPECT_EQ(noms(), (std::vector<std::string>{"articles.txt", "client.txt",
+                                                    "commandes.numero", "commandes.txt"}));
     }
 }
 

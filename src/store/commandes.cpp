@@ -5,7 +5,17 @@
 // panier, le prix total à payer, le crédit et la déduction portés au registre, puis, pour
 // chaque ligne du panier dans son ordre, la référence, la quantité et le poids, le volume et
 // le prix unitaires ; un saut de ligne. Les réels à deux décimales, sans locale. Le numéro
-// suit celui de la dernière ligne qui commence par un entier positif (1 pour un journal neuf).
+// suit celui de la dernière ligne qui commence par un entier positif (1 pour un journal neuf),
+// ou, s'il est plus grand, celui du compteur.
+//
+// Le compteur, commandes.numero à côté du journal : le dernier numéro donné, une ligne,
+// réservé avant chaque ajout (rendu si l'ajout échoue). Il est remplacé par renommage, si
+// bien qu'une machine d'un partage réseau le relit tel que le serveur l'a (le fichier ouvert
+// comparé à la liste du dossier), là où la taille du journal qu'elle garde en cache peut
+// dater d'avant l'ajout d'une autre : jamais deux commandes n'ont le même numéro. Une caisse
+// tuée entre la réservation et l'ajout laisse un numéro sans commande. Un compte qui ne peut
+// pas écrire le compteur (ni le créer) numérote d'après le journal seul. Un journal archivé
+// (renommé) laisse le compteur : la numérotation continue.
 //
 // Le fichier ne fait que grandir : chaque ajout se fait sous le verrou des sauvegardes, par
 // une seule écriture de toute la ligne sur un descripteur en O_APPEND, puis mise sur disque.
@@ -27,6 +37,7 @@
 namespace {
 
 constexpr int TAILLE_BLOC = 4096;
+constexpr const char* NOM_COMPTEUR = "commandes.numero"; // à côté du journal
 constexpr int TAILLE_NUMERO = 16;             // assez pour lire le numéro au début d'une ligne
 constexpr off_t TAILLE_RECHERCHE = 64 * 1024; // un bloc lu d'un coup en cherchant le numéro
 
@@ -164,6 +175,41 @@ int dernierNumero(int fd, off_t taille)
     return 0;
 }
 
+// Le dernier numéro réservé, lu dans le compteur (0 s'il n'existe pas encore, ou ne dit pas
+// un numéro) ; -1, errno posé, s'il ne se lit pas.
+int numeroReserve(const Lieu& compteur)
+{
+    Lecture lecture(ouvrirAJour(compteur));
+    if (lecture.fichier == nullptr) {
+        return errno == ENOENT ? 0 : -1;
+    }
+    Flux flux = ouvrirFlux(lecture.fichier, false);
+    int numero = 0;
+    return convertirEntier(flux, numero) == LECTURE_OK && numero > 0 ? numero : 0;
+}
+
+// Écrit numero dans le compteur, par l'écriture sûre des fichiers de données (remplacé par
+// renommage, ou réécrit en place). Faux, errno posé.
+bool reserverNumero(const Lieu& compteur, int numero)
+{
+    effacerTemporaires(compteur);
+    Ecriture ecriture;
+    ecriture.dossier = compteur.dossier;
+    ecriture.nom = compteur.nom;
+    int existant = openat(compteur.dossier, compteur.nom.data(),
+                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat modele {};
+    if (existant >= 0 && fstat(existant, &modele) != 0) {
+        close(existant);
+        return false;
+    }
+    if (!ouvrirEcriture(ecriture, existant >= 0 ? &modele : nullptr, existant)) {
+        return false;
+    }
+    std::fprintf(ecriture.fichier, "%d\n", numero);
+    return fermerEcriture(ecriture);
+}
+
 void dater(std::array<char, TAILLE_DATE>& date)
 {
     std::time_t maintenant = std::time(nullptr);
@@ -228,14 +274,26 @@ bool ecrireLigne(int fd, off_t taille, std::size_t longueur)
     return false;
 }
 
-// L'ajout, le journal ouvert et sous le verrou.
-int ajouterAuJournal(int fd, Commande& commande)
+// Vrai si le compteur n'a pas pu s'écrire faute de droits (un dossier en lecture seule, un
+// compteur d'un autre compte) : le journal seul donne alors le numéro, exact sur un disque
+// local.
+bool sansCompteur(int erreur)
+{
+    return erreur == EACCES || erreur == EPERM || erreur == EROFS;
+}
+
+// L'ajout, le journal ouvert et sous le verrou : le numéro suit le plus grand du journal et
+// du compteur, il est réservé, puis la ligne est écrite (rendu au compteur si elle ne l'est
+// pas).
+int ajouterAuJournal(int fd, Commande& commande, const Lieu& compteur)
 {
     off_t taille = reparerFin(fd);
     int dernier = taille < 0 ? -1 : dernierNumero(fd, taille);
-    if (dernier < 0) {
+    int garde = dernier < 0 ? -1 : numeroReserve(compteur);
+    if (garde < 0) {
         return ECHEC_FICHIER;
     }
+    dernier = std::max(dernier, garde);
     if (dernier == 2147483647) {
         errno = EOVERFLOW;
         return ECHEC_FICHIER;
@@ -247,7 +305,19 @@ int ajouterAuJournal(int fd, Commande& commande)
         errno = EFBIG;
         return ECHEC_FICHIER;
     }
-    return ecrireLigne(fd, taille, longueur) ? commande.numero : ECHEC_FICHIER;
+    bool reserve = reserverNumero(compteur, commande.numero);
+    if (!reserve && !sansCompteur(errno)) {
+        return ECHEC_FICHIER;
+    }
+    if (!ecrireLigne(fd, taille, longueur)) {
+        int erreur = errno;
+        if (reserve) {
+            reserverNumero(compteur, dernier); // le numéro n'a servi à personne
+        }
+        errno = erreur;
+        return ECHEC_FICHIER;
+    }
+    return commande.numero;
 }
 
 // Les champs réels et entiers d'une ligne, lus dans l'ordre.
@@ -293,7 +363,10 @@ int ajouterCommande(Commande& commande, const Verrou* tenu)
     if (fd < 0) {
         return ECHEC_FICHIER;
     }
-    int numero = ajouterAuJournal(fd, commande);
+    Lieu compteur;
+    compteur.dossier = fcntl(cible.dossier, F_DUPFD_CLOEXEC, 0);
+    std::snprintf(compteur.nom.data(), compteur.nom.size(), "%s", NOM_COMPTEUR);
+    int numero = compteur.dossier < 0 ? ECHEC_FICHIER : ajouterAuJournal(fd, commande, compteur);
     int erreur = errno;
     close(fd);
     errno = erreur;
