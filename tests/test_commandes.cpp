@@ -401,16 +401,41 @@ TEST_F(Commandes, UnPanierPleinSeListe)
 }
 
 // Les options du comptoir ne vont avec aucune interface.
+// Une date qui n'est pas au calendrier, et --suivre d'un autre jour qu'aujourd'hui (ce qui
+// arrive au journal est d'aujourd'hui), sont refusés de même.
 TEST_F(Commandes, OptionsRefusees)
 {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--commandes", "--client"},
           {"--borne", "--commandes"},
           {"--suivre"},
-          {"--commandes", "--jour=2026-02-30x"}}) {
+          {"--commandes", "--jour=2026-02-30x"},
+          {"--commandes", "--jour=2027-02-30"},
+          {"--commandes", "--jour=2027-02-29"},
+          {"--commandes", "--jour=2100-02-29"},
+          {"--commandes", "--jour=2027-04-31"},
+          {"--commandes", "--suivre", "--jour=2026-12-25"}}) {
         Issue i = executer("", {.arguments = arguments});
-        EXPECT_EQ(i.statut, 2) << arguments[0];
+        EXPECT_EQ(i.statut, 2) << arguments.back();
+        EXPECT_EQ(i.sortie, "") << arguments.back();
+    }
+    for (const char* jour : {"--jour=2028-02-29", "--jour=2000-02-29", "--jour=2027-12-31"}) {
+        EXPECT_EQ(executer("", {.arguments = {"--commandes", jour}}).statut, 0) << jour;
+    }
+}
+
+// Sans donnee/, il n'y a pas de journal à lire : c'est dit, statut 2, plutôt que « Aucune
+// commande » (et --suivre n'attend pas sans fin).
+TEST_F(Commandes, SansDossierDonneeRienALister)
+{
+    fs::remove_all(dossier / "donnee");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--commandes"}, {"--commandes", "--suivre"}}) {
+        Issue i = executer("", {.arguments = arguments});
+        EXPECT_EQ(i.statut, 2) << arguments.back();
         EXPECT_EQ(i.sortie, "");
+        EXPECT_EQ(i.erreurs, "magasin : pas de dossier donnee/ ici : pas de journal des "
+                             "commandes à lire (voir -C DOSSIER).\n");
     }
 }
 

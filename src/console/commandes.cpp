@@ -264,9 +264,16 @@ bool jourValide(const char* t)
             return false;
         }
     }
+    int annee = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
     int mois = (t[5] - '0') * 10 + (t[6] - '0');
     int jour = (t[8] - '0') * 10 + (t[9] - '0');
-    return t[10] == '\0' && mois >= 1 && mois <= 12 && jour >= 1 && jour <= 31;
+    if (t[10] != '\0' || mois < 1 || mois > 12) {
+        return false;
+    }
+    constexpr std::array<int, 12> longueurs{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool bissextile = (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
+    int dernier = longueurs[static_cast<std::size_t>(mois - 1)] + (mois == 2 && bissextile ? 1 : 0);
+    return jour >= 1 && jour <= dernier;
 }
 
 int listerCommandes(const char* jour, bool suivreAussi)

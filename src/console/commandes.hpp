@@ -8,8 +8,11 @@
 // n'a pas pu être lue, ou le journal pas ouvert.
 int listerCommandes(const char* jour, bool suivre);
 
-// Le jour d'aujourd'hui, heure locale, AAAA-MM-JJ, dans jour (au moins 11 caractères).
+constexpr int TAILLE_JOUR = 11; // AAAA-MM-JJ et son zéro final
+
+// Le jour d'aujourd'hui, heure locale, AAAA-MM-JJ, dans jour (au moins TAILLE_JOUR).
 void aujourdhui(char* jour, int taille);
 
-// Vrai si texte est une date AAAA-MM-JJ plausible.
+// Vrai si texte est une date AAAA-MM-JJ du calendrier (le 29 février des seules années
+// bissextiles).
 bool jourValide(const char* texte);

@@ -15,6 +15,7 @@
 #include "console/commandes.hpp"
 #include "console/programme.hpp"
 #include "es/saisie.hpp"
+#include "store/store.hpp"
 
 #include <array>
 #include <cerrno>
@@ -161,7 +162,7 @@ struct Demande {
     bool borne = false;
     int inactivite = INACTIVITE_PAR_DEFAUT;
     bool inactiviteDonnee = false;
-    std::array<char, 11> jour{}; // AAAA-MM-JJ ; vide : aujourd'hui
+    std::array<char, TAILLE_JOUR> jour{}; // AAAA-MM-JJ ; vide : aujourd'hui
     bool suivre = false;
     RegleCagnotte cagnotte = RegleCagnotte::Ajout;
     bool cagnotteDonnee = false;
@@ -344,6 +345,27 @@ int verifierDemande(const Demande& demande)
     return STATUT_REUSSI;
 }
 
+// --commandes : le jour d'aujourd'hui par défaut, le seul que --suivre puisse suivre (ce qui
+// arrive au journal est d'aujourd'hui), et un donnee/ où lire.
+int listerLesCommandes(Demande& demande)
+{
+    std::array<char, TAILLE_JOUR> jour{};
+    aujourdhui(jour.data(), static_cast<int>(jour.size()));
+    if (demande.jour[0] == '\0') {
+        demande.jour = jour;
+    } else if (demande.suivre && std::strcmp(demande.jour.data(), jour.data()) != 0) {
+        return refuser("--suivre ne suit que les commandes d'aujourd'hui (%s) : sans --jour",
+                       jour.data());
+    }
+    if (dossierDonneesAbsent()) {
+        std::fputs("magasin : pas de dossier donnee/ ici : pas de journal des commandes à lire "
+                   "(voir -C DOSSIER).\n",
+                   stderr);
+        return STATUT_USAGE;
+    }
+    return statutApresSortie(listerCommandes(demande.jour.data(), demande.suivre));
+}
+
 } // namespace
 
 bool finDemandee()
@@ -375,10 +397,7 @@ int demarrer(int argc, char** argv)
         return statutApresSortie(STATUT_REUSSI);
     }
     if (demande.action == Action::Commandes) {
-        if (demande.jour[0] == '\0') {
-            aujourdhui(demande.jour.data(), static_cast<int>(demande.jour.size()));
-        }
-        return statutApresSortie(listerCommandes(demande.jour.data(), demande.suivre));
+        return listerLesCommandes(demande);
     }
     preparerSignaux(demande.borne);
     confierAttente(AttenteClavier{finDemandee, attendreSaisie});
