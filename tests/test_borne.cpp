@@ -342,6 +342,25 @@ TEST_F(Borne, CtrlSNeFigePasLaBorne)
     EXPECT_EQ(finir(p), 0);
 }
 
+// Les caractères de contrôle qu'un client tape à la borne (Ctrl-S, Ctrl-Q : le contrôle de
+// flux est coupé, ils arrivent au programme ; Échap) ne font pas partie de la réponse.
+TEST_F(Borne, UnCaractereDeControleNeFaitPasPartieDuNombre)
+{
+    for (bool terminal : {true, false}) {
+        Processus p = borne(terminal);
+        ASSERT_TRUE(attendre(p, NUMERO)) << p.recu;
+        ecrire(p, "\x13\x11"
+                  "1\x1b\n" +
+                      OUVRIR + "\x13" + ACHAT);
+        EXPECT_TRUE(attendre(p, MENU, 2)) << terminal << p.recu;
+        EXPECT_EQ(p.recu.find("ERREUR"), std::string::npos) << terminal << p.recu;
+        kill(p.pid, SIGTERM);
+        EXPECT_EQ(finir(p), 0);
+        EXPECT_EQ(registre(), ::registre({{1, 1}, {2, 0}})) << terminal;
+        ecrireFichier(dossier / "donnee" / "client.txt", ::registre({{1, 0}, {2, 0}}));
+    }
+}
+
 // SIGTERM pendant la pause entre deux clients finit la borne aussitôt, sans attendre la fin
 // des cinq secondes.
 TEST_F(Borne, SigTermPendantLaPauseFinitAussitot)

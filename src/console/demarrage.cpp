@@ -406,6 +406,7 @@ int demarrer(int argc, char** argv)
         // Sans tampon, l'attente d'une saisie regarde l'entrée elle-même ; et rien de ce qu'un
         // client a tapé d'avance n'attend dans un tampon la séance du suivant.
         std::setvbuf(stdin, nullptr, _IONBF, 0);
+        ignorerControles();
         return statutApresSortie(lancerBorne(demande.inactivite, demande.cagnotte));
     }
     return lancerMagasin(demande.interface, demande.cagnotte);

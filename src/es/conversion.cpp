@@ -146,6 +146,27 @@ bool saisieArrivee()
     return attenteConfiee.attendre == nullptr || attenteConfiee.attendre();
 }
 
+bool estControle(int c)
+{
+    return (c >= 0 && c < ' ' && c != '\n' && c != '\t') || c == 0x7f;
+}
+
+// Le caractère suivant du fichier de flux, après l'attente confiée pour la console.
+int lireClavier(Flux& flux)
+{
+    if (flux.console) {
+        if (entreeTerminee()) {
+            return EOF; // ce qui reste dans le tampon de l'entrée n'est plus lu
+        }
+        viderSortie(); // l'invite doit être visible avant toute attente
+        if (!saisieArrivee()) {
+            flux.fin = true; // séance de borne restée sans saisie : comme la fin de l'entrée
+            return EOF;
+        }
+    }
+    return std::fgetc(flux.fichier);
+}
+
 } // namespace
 
 void confierAttente(const AttenteClavier& attente)
@@ -182,17 +203,10 @@ int lireCaractere(Flux& flux)
     if (flux.fin || flux.fichier == nullptr) {
         return EOF;
     }
-    if (flux.console) {
-        if (entreeTerminee()) {
-            return EOF; // ce qui reste dans le tampon de l'entrée n'est plus lu
-        }
-        viderSortie(); // l'invite doit être visible avant toute attente
-        if (!saisieArrivee()) {
-            flux.fin = true; // séance de borne restée sans saisie : comme la fin de l'entrée
-            return EOF;
-        }
+    int c = lireClavier(flux);
+    while (flux.sansControles && estControle(c)) {
+        c = lireClavier(flux);
     }
-    int c = std::fgetc(flux.fichier);
     if (c == EOF) {
         flux.fin = true;
         // Ctrl-D laisse le curseur au bout de l'invite : ce qui suit commence sa ligne.

@@ -22,6 +22,7 @@ struct Flux {
     bool fin = false;      // fin du fichier atteinte : elle le reste
     bool console = false;  // le clavier : sortie vidée avant chaque lecture, réels finis seuls
     bool terminal = false; // le clavier est un terminal : sa fin (Ctrl-D) finit la ligne
+    bool sansControles = false; // les caractères de contrôle tapés (Ctrl-S…) ne sont pas lus
 };
 
 Flux ouvrirFlux(std::FILE* fichier, bool console) noexcept;

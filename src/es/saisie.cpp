@@ -23,12 +23,18 @@ void declarerEntreeTerminal(bool terminal)
     entree.terminal = terminal;
 }
 
+void ignorerControles()
+{
+    entree.sansControles = true;
+}
+
 void reprendreEntree()
 {
     std::clearerr(stdin);
-    bool terminal = entree.terminal;
-    entree = ouvrirFlux(stdin, true);
-    entree.terminal = terminal;
+    Flux reprise = ouvrirFlux(stdin, true);
+    reprise.terminal = entree.terminal;
+    reprise.sansControles = entree.sansControles;
+    entree = reprise;
 }
 
 bool entreeFinie()

@@ -11,6 +11,9 @@ enum class Variante { A, B }; // B jette le reste de la ligne après la valeur a
 void rebrancherEntree(std::FILE* fichier);
 // Dit si l'entrée standard est un terminal.
 void declarerEntreeTerminal(bool terminal);
+// Désormais, les caractères de contrôle tapés (Ctrl-S, Ctrl-Q, Échap…), sauf le saut de
+// ligne et la tabulation, ne font pas partie des réponses (une borne).
+void ignorerControles();
 // Oublie la fin de l'entrée et ce qui restait à relire, pour une nouvelle séance.
 void reprendreEntree();
 // Vrai si l'entrée standard a atteint sa fin (ou une erreur).
