@@ -361,6 +361,31 @@ TEST_F(Borne, UnCaractereDeControleNeFaitPasPartieDuNombre)
     }
 }
 
+// À une borne, une quantité changée passe les trois limites comme un ajout, avec les mêmes
+// messages, et la ligne garde sinon sa quantité ; hors borne, le dialogue d'origine l'accepte.
+TEST_F(Borne, UneQuantiteChangeeRespecteLesLimites)
+{
+    const std::string changer = "4\n10\n200\n";
+    const std::string depassement = "Attention : dépassement de la charge autorisée de 100.00 kg "
+                                    "\ndépassement du volume autorisé de 100.00 litres \n\n";
+    Processus p = borne(false);
+    ecrire(p, "1\n" + OUVRIR + ACHAT + changer + "9\n0\n");
+    ASSERT_TRUE(attendre(p, NUMERO, 2)) << p.recu;
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+    EXPECT_NE(p.recu.find(depassement), std::string::npos) << p.recu;
+    EXPECT_EQ(p.recu.find("Quantité modifiée"), std::string::npos) << p.recu;
+    std::string journal = lireFichier(dossier / "donnee" / "commandes.txt");
+    EXPECT_TRUE(journal.ends_with(" 10 1 1.00 1.00 10.00\n")) << journal;
+
+    Processus client = lancer(dossier, {.arguments = {"--client"}});
+    ecrire(client, "2\n" + OUVRIR + ACHAT + changer + "9\n0\n");
+    EXPECT_EQ(finir(client), 0) << client.erreursRecues;
+    EXPECT_NE(client.recu.find("Quantité modifiée avec succès.\n"), std::string::npos);
+    journal = lireFichier(dossier / "donnee" / "commandes.txt");
+    EXPECT_TRUE(journal.ends_with(" 10 200 1.00 1.00 10.00\n")) << journal;
+}
+
 // SIGTERM pendant la pause entre deux clients finit la borne aussitôt, sans attendre la fin
 // des cinq secondes.
 TEST_F(Borne, SigTermPendantLaPauseFinitAussitot)

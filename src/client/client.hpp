@@ -96,8 +96,17 @@ int ajouter_ligne_panier(RegleCagnotte regle, int numClient, float volumeDisponi
                          std::span<int> refs, std::span<int> quantites, int& nbLignes);
 int supprimer_article_du_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes);
 int modifier_quantite_article_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes);
+// Ce qu'une modification de quantité vérifie à une borne, comme un ajout : la ligne à sa
+// nouvelle quantité, dans les trois limites de la séance ; sans catalogue (hors borne),
+// rien, comme le veut le dialogue d'origine.
+struct ControleQuantite {
+    const TableArticles* articles = nullptr;
+    float volumeDisponible = 0.0F;
+    float chargeMax = 0.0F;
+    float budget = 0.0F;
+};
 int modifier_quantite_ligne(RegleCagnotte regle, std::span<int> refs, std::span<int> quantites,
-                            int nbLignes);
+                            int nbLignes, const ControleQuantite& controle = {});
 
 // La cagnotte après le crédit de 10 % du montant : calcul en double, arrondi une seule fois
 // en float. Faux quand le crédit ferait sortir des flottants une cagnotte qui y était.

@@ -187,9 +187,10 @@ int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
 }
 
 // Exécute un choix du menu autre que 9 ; rend FIN_ENTREE si l'entrée s'est terminée.
-int executer_choix(int choix, RegleCagnotte regle, const SessionClient& session,
+int executer_choix(int choix, const ReglesSeance& regles, const SessionClient& session,
                    const TableArticles& articles, TableClients& clients, Panier& panier)
 {
+    RegleCagnotte regle = regles.cagnotte;
     switch (choix) {
     case 1:
         affiche_recap_panier(panier.refs, panier.quantites, panier.nb, articles.ref, articles.poids,
@@ -206,7 +207,11 @@ int executer_choix(int choix, RegleCagnotte regle, const SessionClient& session,
     case 3:
         return supprimer_article_du_panier(panier.refs, panier.quantites, panier.nb);
     case 4:
-        return modifier_quantite_ligne(regle, panier.refs, panier.quantites, panier.nb);
+        return modifier_quantite_ligne(regle, panier.refs, panier.quantites, panier.nb,
+                                       regles.borne
+                                           ? ControleQuantite{&articles, session.volumeDisponible,
+                                                              session.chargeMax, session.budget}
+                                           : ControleQuantite{});
     case 5:
         reinitialiser_panier(panier.refs, panier.quantites, panier.nb);
         return LECTURE_OK;
@@ -315,8 +320,7 @@ int seance_client(const ReglesSeance& regles)
         clients.cagnotte[trouver_index_client(session.numClient, clients.numClient, clients.nb)];
     int choix = 0;
     while (menu_client(choix) == LECTURE_OK && choix != 9) {
-        if (executer_choix(choix, regles.cagnotte, session, articles, clients, panier) ==
-            FIN_ENTREE) {
+        if (executer_choix(choix, regles, session, articles, clients, panier) == FIN_ENTREE) {
             choix = 0;
             break;
         }

@@ -146,6 +146,24 @@ void signaler_absent_du_panier()
     std::printf("Article non trouvé dans le panier. Veuillez entrer une référence valide.\n");
 }
 
+// Vrai si la ligne ref, à la quantité donnée, sort des limites que controle vérifie ; les
+// dépassements sont alors affichés comme pour un ajout.
+bool depasse(const ControleQuantite& controle, int ref, int quantite)
+{
+    const TableArticles* articles = controle.articles;
+    if (articles == nullptr) {
+        return false;
+    }
+    int i = trouver_index_article(ref, articles->ref, articles->nb);
+    if (i == INTROUVABLE) {
+        return false;
+    }
+    float q = static_cast<float>(quantite);
+    Ligne ligne{articles->poids[i] * q, articles->volume[i] * q, articles->prix[i] * q};
+    return signaler_depassements(ligne, controle.volumeDisponible, controle.chargeMax,
+                                 controle.budget);
+}
+
 } // namespace
 
 int ajouter_article_au_panier(int numClient, float volumeDisponible, float chargeMax, float budget,
@@ -278,7 +296,7 @@ int modifier_quantite_article_panier(std::span<int> refs, std::span<int> quantit
 }
 
 int modifier_quantite_ligne(RegleCagnotte regle, std::span<int> refs, std::span<int> quantites,
-                            int nbLignes)
+                            int nbLignes, const ControleQuantite& controle)
 {
     int ref = 0;
     if (lire_reference_panier("Entrez la référence de l'article : ", ref) == FIN_ENTREE) {
@@ -292,6 +310,9 @@ int modifier_quantite_ligne(RegleCagnotte regle, std::span<int> refs, std::span<
     int quantite = 0;
     if (lire_quantite(regle, quantite) == FIN_ENTREE) {
         return FIN_ENTREE;
+    }
+    if (depasse(controle, ref, quantite)) {
+        return LECTURE_OK; // la ligne garde sa quantité
     }
     quantites[indice] = quantite;
     std::printf("Quantité modifiée avec succès.\n");
