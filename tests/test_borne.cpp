@@ -106,7 +106,8 @@ TEST_F(Borne, LeClavierNePeutPasLaQuitter)
         EXPECT_FALSE(estArrete(p));
     }
     ecrire(p, ACHAT + "9\n0\n");
-    ASSERT_TRUE(attendre(p, QUESTION_CAISSE + commandeEnregistree(1) + AU_REVOIR)) << p.recu;
+    ASSERT_TRUE(attendre(p, QUESTION_CAISSE + commandeABorne(1, "10,00 €", "1,00 €") + AU_REVOIR))
+        << p.recu;
     EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
     EXPECT_TRUE(lireFichier(dossier / "donnee" / "commandes.txt").starts_with("1 "));
     kill(p.pid, SIGTERM);
@@ -149,7 +150,7 @@ TEST_F(Borne, CtrlDFinitLaSeancePuisLeClientSuivantVient)
     ecrire(p, "1\n" + OUVRIR + ACHAT);
     ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
     ecrire(p, "\x04");
-    ASSERT_TRUE(attendre(p, MENU + "\n" + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
+    ASSERT_TRUE(attendre(p, MENU + "\n" + PAS_COMMANDE + AU_REVOIR)) << p.recu;
     EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
     servirLeSuivantPuisArreter(p);
 }
@@ -185,7 +186,7 @@ TEST_F(Borne, UneSeanceSansSaisieEstFermee)
     ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
     auto debut = std::chrono::steady_clock::now();
     ASSERT_TRUE(attendre(p, MENU + "\nSéance fermée : aucune saisie depuis 2 secondes.\n" +
-                                QUESTION_CAISSE + AU_REVOIR + NUMERO))
+                                PAS_COMMANDE + AU_REVOIR + NUMERO))
         << p.recu;
     EXPECT_GE(std::chrono::steady_clock::now() - debut, 1900ms);
     EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
@@ -207,7 +208,7 @@ TEST_F(Borne, SigTermFinitLaSeanceEtLExecution)
     kill(p.pid, SIGTERM);
     ASSERT_TRUE(attendreFin(p, 3s)) << p.recu;
     EXPECT_EQ(finir(p), 0);
-    EXPECT_TRUE(p.recu.ends_with(MENU + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
+    EXPECT_TRUE(p.recu.ends_with(MENU + PAS_COMMANDE + AU_REVOIR)) << p.recu;
     EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
 }
 
@@ -253,7 +254,7 @@ TEST_F(Borne, UneCaisseRateeEstDiteEtMetLaBorneHorsService)
     ASSERT_TRUE(attendre(p, QUESTION_CAISSE +
                                 "Votre cagnotte n'a pas pu être mise à jour (crédits et "
                                 "déduction) : adressez-vous au comptoir.\n" +
-                                commandeEnregistree(2) + AU_REVOIR + HORS_SERVICE))
+                                commandeABorne(2, "10,00 €", "0,00 €") + AU_REVOIR + HORS_SERVICE))
         << p.recu;
     EXPECT_TRUE(attendreErreurs(p, "hors service")) << p.erreursRecues;
     fs::remove(registre);
@@ -325,8 +326,8 @@ TEST_F(Borne, CtrlSNeFigePasLaBorne)
     ecrire(p, "1\n" + OUVRIR + ACHAT);
     ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
     ecrire(p, "\x13");
-    ASSERT_TRUE(attendre(p, "\nSéance fermée : aucune saisie depuis 2 secondes.\n" +
-                                QUESTION_CAISSE + AU_REVOIR))
+    ASSERT_TRUE(attendre(p, "\nSéance fermée : aucune saisie depuis 2 secondes.\n" + PAS_COMMANDE +
+                                AU_REVOIR))
         << p.recu;
     EXPECT_EQ(registre(), ::registre({{1, 1}, {2, 0}}));
     ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
@@ -359,6 +360,20 @@ TEST_F(Borne, UnCaractereDeControleNeFaitPasPartieDuNombre)
         EXPECT_EQ(registre(), ::registre({{1, 1}, {2, 0}})) << terminal;
         ecrireFichier(dossier / "donnee" / "client.txt", ::registre({{1, 0}, {2, 0}}));
     }
+}
+
+// Le client d'une borne apprend, avec le numéro de sa commande, ce qu'il reste à régler au
+// comptoir et la cagnotte qu'elle lui a gagnée (sous la règle du paiement : 10 % du payé).
+TEST_F(Borne, LaCaisseDitCeQuiResteARegler)
+{
+    ecrireFichier(dossier / "donnee" / "client.txt", ::registre({{1, 5}, {2, 0}}));
+    Processus p = borne(false, {"--inactivite=0", "--cagnotte=paiement"});
+    ecrire(p, "1\n" + OUVRIR + ACHAT + "9\n1\n4\n");
+    EXPECT_TRUE(attendre(p, DEDUIT + commandeABorne(1, "6,00 €", "0,60 €") + AU_REVOIR + NUMERO))
+        << p.recu;
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+    EXPECT_EQ(registre(), ::registre({{1, 1.60}, {2, 0}}));
 }
 
 // À une borne, une quantité changée passe les trois limites comme un ajout, avec les mêmes
@@ -426,7 +441,7 @@ TEST_F(Borne, UneEntreeQuiNEstPasUnTerminalFinitLaBorne)
     ASSERT_TRUE(attendre(p, MENU)) << p.recu;
     fermerEntree(p); // le tube raccroche : la séance finit, puis la borne
     EXPECT_EQ(finir(p, 3s), 0);
-    EXPECT_TRUE(p.recu.ends_with(MENU + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
+    EXPECT_TRUE(p.recu.ends_with(MENU + AU_REVOIR)) << p.recu; // un panier vide
 }
 
 // L'inactivité ne compte que pendant une séance : après un client parti normalement, la
@@ -453,7 +468,7 @@ TEST_F(Borne, UnSigTermNEstPasUneInactivite)
     std::this_thread::sleep_for(300ms); // la borne attend la réponse, sa limite court
     kill(p.pid, SIGTERM);
     EXPECT_EQ(finir(p), 0);
-    EXPECT_TRUE(p.recu.ends_with(MENU + QUESTION_CAISSE + AU_REVOIR)) << p.recu;
+    EXPECT_TRUE(p.recu.ends_with(MENU + PAS_COMMANDE + AU_REVOIR)) << p.recu;
     EXPECT_EQ(p.recu.find("Séance fermée"), std::string::npos) << p.recu;
     EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
 }

@@ -26,7 +26,7 @@ TEST(Lent, LaBorneFermeUneSeanceApresDeuxMinutesParDefaut)
     const std::string fermee = "\nSéance fermée : aucune saisie depuis 120 secondes.\n";
     bool vu = false;
     while (!vu && std::chrono::steady_clock::now() - debut < 150s) {
-        vu = attendre(p, fermee + QUESTION_CAISSE + AU_REVOIR + NUMERO);
+        vu = attendre(p, fermee + PAS_COMMANDE + AU_REVOIR + NUMERO);
     }
     EXPECT_TRUE(vu) << p.recu;
     EXPECT_GE(std::chrono::steady_clock::now() - debut, 119s);

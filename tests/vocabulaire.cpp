@@ -67,6 +67,12 @@ std::string commandeEnregistree(int numero)
     return "Commande n° " + std::to_string(numero) + " enregistrée.\n";
 }
 
+std::string commandeABorne(int numero, const std::string& aRegler, const std::string& gagnee)
+{
+    return commandeEnregistree(numero) + "À régler au comptoir : " + aRegler +
+           " ; cagnotte gagnée : " + gagnee + ".\n";
+}
+
 std::string commandeNonEnregistree(const std::string& raison)
 {
     return "Commande non enregistrée dans donnee/commandes.txt : " + raison + "\n";

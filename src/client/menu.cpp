@@ -107,12 +107,15 @@ void composer_commande(const Caisse& caisse, int issue, const CompteRendu& compt
 }
 
 // Ce que le client d'une borne apprend de son passage en caisse : ce qui n'a pas pu être
-// enregistré, puis le numéro de sa commande.
-void annoncer_passage(const ReglesSeance& regles, bool registre, bool commander, int numero)
+// enregistré, puis le numéro de sa commande, ce qu'il reste à régler au comptoir et la
+// cagnotte qu'elle lui a gagnée ; ou que son panier n'est pas commandé.
+void annoncer_passage(const ReglesSeance& regles, bool registre, const Caisse& caisse,
+                      const Commande& commande, int numero)
 {
     if (!regles.borne) {
         return;
     }
+    bool commander = caisse.commande && caisse.panier.nb > 0;
     bool commandeRatee = commander && numero == ECHEC_FICHIER;
     if (!registre && commandeRatee) {
         std::printf("Ni votre cagnotte ni votre commande n'ont pu être enregistrées : "
@@ -125,6 +128,12 @@ void annoncer_passage(const ReglesSeance& regles, bool registre, bool commander,
     }
     if (commander && numero != ECHEC_FICHIER) {
         std::printf("Commande n° %d enregistrée.\n", numero);
+        double aRegler = static_cast<double>(commande.total) - static_cast<double>(commande.deduit);
+        std::printf("À régler au comptoir : %s ; cagnotte gagnée : %s.\n", enEuros(aRegler).data(),
+                    enEuros(static_cast<double>(commande.credit)).data());
+    }
+    if (!caisse.commande && caisse.panier.nb > 0) {
+        std::printf("Votre panier n'a pas été commandé.\n");
     }
 }
 
@@ -144,7 +153,10 @@ int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
     const TableArticles& a = caisse.articles;
     caisse.total = totaux_panier(p.refs, p.quantites, p.nb, a.ref, a.poids, a.volume, a.prix).prix;
     bool paiement = caisse.regle == RegleCagnotte::Paiement;
-    if (demander_deduction(changements.montant) == LECTURE_OK) {
+    // À une borne, une séance finie sans le choix 9 (inactivité, Ctrl-D, signal) n'a plus
+    // personne à qui poser la question.
+    bool demander = caisse.commande || !regles.borne;
+    if (demander && demander_deduction(changements.montant) == LECTURE_OK) {
         if (paiement && changements.montant > caisse.total) {
             std::printf("Montant supérieur au total à payer. Impossible de déduire la "
                         "cagnotte.\n");
@@ -167,8 +179,8 @@ int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
     int numero = 0;
     int erreurCommande = 0;
     bool commander = caisse.commande && caisse.panier.nb > 0;
+    Commande commande;
     if (commander) {
-        Commande commande;
         composer_commande(caisse, issue, compteRendu, commande);
         numero = ajouterCommande(commande, tenu);
         erreurCommande = errno;
@@ -181,7 +193,7 @@ int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
         afficherErreur("Commande non enregistrée dans %s : %s\n", CHEMIN_COMMANDES,
                        std::strerror(erreurCommande));
     }
-    annoncer_passage(regles, issue == 0, commander, numero);
+    annoncer_passage(regles, issue == 0, caisse, commande, numero);
     std::printf("Au revoir !\n");
     return issue == 0 && numero != ECHEC_FICHIER ? STATUT_REUSSI : STATUT_ECHEC;
 }

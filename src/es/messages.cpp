@@ -40,6 +40,18 @@ int raisonEchecSortie()
     return erreurSortie != 0 ? erreurSortie : EIO;
 }
 
+Euros enEuros(double montant)
+{
+    Euros texte{};
+    std::snprintf(texte.data(), texte.size(), "%.2f €", montant);
+    for (char& c : texte) {
+        if (c == '.') {
+            c = ',';
+        }
+    }
+    return texte;
+}
+
 void afficherErreur(const char* format, ...)
 {
     viderSortie();

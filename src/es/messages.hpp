@@ -1,6 +1,8 @@
 // Messages : la sortie standard vidée à temps, et les erreurs écrites dans l'ordre du dialogue.
 #pragma once
 
+#include <array>
+
 // Statuts de fin, que rendent les interfaces et le programme.
 constexpr int STATUT_REUSSI = 0;
 constexpr int STATUT_ECHEC = 1; // une sauvegarde ratée, ou une sortie qui n'a pas pu s'écrire
@@ -14,6 +16,11 @@ int raisonEchecSortie();
 // est parti), de raison erreur ; sortiePerdue dit si elle l'est, de l'une ou l'autre façon.
 void perdreSortie(int erreur);
 bool sortiePerdue();
+
+// Un montant en euros à la française (« 29,87 € », « -25,00 € »), pour les écrans du
+// magasin lui-même ; ceux du dialogue d'origine gardent leur point.
+using Euros = std::array<char, 48>;
+Euros enEuros(double montant);
 
 // Écrit sur la sortie d'erreur, après avoir vidé la sortie standard pour garder l'ordre.
 [[gnu::format(printf, 1, 2)]] void afficherErreur(const char* format, ...);
