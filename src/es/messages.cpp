@@ -1,6 +1,7 @@
 // Messages : la sortie standard vidée à temps, et les erreurs écrites dans l'ordre du dialogue.
 #include "es/messages.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -44,11 +45,7 @@ Euros enEuros(double montant)
 {
     Euros texte{};
     std::snprintf(texte.data(), texte.size(), "%.2f €", montant);
-    for (char& c : texte) {
-        if (c == '.') {
-            c = ',';
-        }
-    }
+    std::replace(texte.begin(), texte.end(), '.', ',');
     return texte;
 }
 

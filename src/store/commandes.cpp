@@ -38,8 +38,8 @@ namespace {
 
 constexpr int TAILLE_BLOC = 4096;
 constexpr const char* NOM_COMPTEUR = "commandes.numero"; // à côté du journal
-constexpr int TAILLE_NUMERO = 16;             // assez pour lire le numéro au début d'une ligne
-constexpr off_t TAILLE_RECHERCHE = 64 * 1024; // un bloc lu d'un coup en cherchant le numéro
+constexpr int TAILLE_NUMERO = 16; // assez pour lire le numéro au début d'une ligne
+constexpr off_t TAILLE_RECHERCHE = off_t{64} * 1024; // un bloc lu d'un coup en cherchant le numéro
 
 // Une ligne : 7 champs, puis 5 par ligne du panier, chacun d'au plus 48 caractères.
 constexpr std::size_t TAILLE_LIGNE = std::size_t{7 + 5 * CAPACITE_TABLE} * 48;
