@@ -178,7 +178,8 @@ TEST_P(JournalImpossible, EstDitEtLeRegistreEstEnregistre)
     }
     Issue i = executer("2\n" + ACHAT_4, {.limiteFichier = cas.limite});
     EXPECT_EQ(i.statut, 1);
-    EXPECT_EQ(i.erreurs, commandeNonEnregistree(cas.raison));
+    EXPECT_EQ(i.erreurs,
+              commandeNonEnregistree(cas.raison, LIGNES_4.substr(1, LIGNES_4.size() - 2)));
     EXPECT_TRUE(i.sortie.ends_with(DEDUIT + AU_REVOIR));
     EXPECT_EQ(contenu("client.txt"), registre({{4, 13.32}, {5, 0}}));
     if (!cas.dossier) {

@@ -514,7 +514,8 @@ TEST_F(Comptes, UnVerrouQuiNeSOuvrePasFaitEchouerSansPartager)
     EXPECT_EQ(i.erreurs, "Verrou des sauvegardes (.magasin-verrou) inaccessible à côté de "
                          "donnee/client.txt : Permission denied\n"
                          "fopen: Permission denied\n" +
-                             commandeNonEnregistree("Permission denied"));
+                             commandeNonEnregistree("Permission denied",
+                                                    "1 1 10.00 0.00 0.00 10 1 1.00 1.00 10.00"));
     EXPECT_EQ(lireFichier(donnee / "client.txt"), registre({{1, 0}}));
     EXPECT_EQ(lireFichier(donnee / "commandes.txt"), "");
 }

@@ -242,10 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CaisseEnregistree,
     testing::Values(CasCaisse{"AvecLesCreditsDeLaSeance", "1 0 0\n", -1,
                               MONTANT + DEDUIT + AU_REVOIR, registre({{1, 0.00}}), 0},
-                    CasCaisse{"RegistreNonEnregistre", "1 5 0\n", 0,
-                              MONTANT + ECHEC_CLIENTS + commandeNonEnregistree("File too large") +
-                                  AU_REVOIR,
-                              "1 5 0\n", 1},
+                    CasCaisse{
+                        "RegistreNonEnregistre", "1 5 0\n", 0,
+                        MONTANT + ECHEC_CLIENTS +
+                            commandeNonEnregistree("File too large",
+                                                   "1 1 10.00 0.00 0.00 10 1 1.00 1.00 10.00") +
+                            AU_REVOIR,
+                        "1 5 0\n", 1},
                     CasCaisse{"CopieBakApresLaConfirmation", "1 5 0\nx\n", -1,
                               MONTANT + DEDUIT +
                                   "Ancien contenu de donnee/client.txt conservé dans "

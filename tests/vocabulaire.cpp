@@ -73,9 +73,11 @@ std::string commandeABorne(int numero, const std::string& aRegler, const std::st
            " ; cagnotte gagnée : " + gagnee + ".\n";
 }
 
-std::string commandeNonEnregistree(const std::string& raison)
+std::string commandeNonEnregistree(const std::string& raison, const std::string& detail)
 {
-    return "Commande non enregistrée dans donnee/commandes.txt : " + raison + "\n";
+    return "Commande non enregistrée dans donnee/commandes.txt : " + raison +
+           "\nLa commande (client, lignes, total, crédit, déduction, puis chaque ligne) : " +
+           detail + "\n";
 }
 
 std::string nonEnregistre(const std::string& change, const std::string& fichier,

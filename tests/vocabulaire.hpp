@@ -75,13 +75,14 @@ std::string copieBak(const std::string& fichier);
 std::string illisible(const std::string& fichier, int n);
 
 // Ce que la caisse dit d'une commande : au client de la borne, son numéro ; sur la sortie
-// d'erreur, un ajout au journal qui a échoué.
+// d'erreur, un ajout au journal qui a échoué, avec la commande qu'il aurait portée.
 std::string commandeEnregistree(int numero);
 // Le numéro, puis ce qu'il reste à régler et la cagnotte gagnée (« 10,00 € »), à une borne.
 std::string commandeABorne(int numero, const std::string& aRegler, const std::string& gagnee);
 // À une borne, une séance finie sans le choix 9 sur un panier non vide.
 const std::string PAS_COMMANDE = "Votre panier n'a pas été commandé.\n";
-std::string commandeNonEnregistree(const std::string& raison);
+// detail : les champs de la commande depuis son client, comme le journal les aurait.
+std::string commandeNonEnregistree(const std::string& raison, const std::string& detail);
 
 // Ce que le bureau dit aussitôt d'un changement qu'il n'a pas pu enregistrer (« Ajout de
 // l'article 50 », « Inscription du client 7 »), puis quand une sauvegarde suivante reprend.

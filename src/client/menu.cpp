@@ -190,8 +190,10 @@ int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
     afficher_deduction(compteRendu.deduction, issue != ECHEC_FICHIER);
     rapporterEcriture(compteRendu);
     if (numero == ECHEC_FICHIER) {
-        afficherErreur("Commande non enregistrée dans %s : %s\n", CHEMIN_COMMANDES,
-                       std::strerror(erreurCommande));
+        // De quoi servir le client au comptoir, qui ne la trouvera pas au journal.
+        afficherErreur("Commande non enregistrée dans %s : %s\nLa commande (client, lignes, "
+                       "total, crédit, déduction, puis chaque ligne) : %s\n",
+                       CHEMIN_COMMANDES, std::strerror(erreurCommande), detailCommande(commande));
     }
     annoncer_passage(regles, issue == 0, caisse, commande, numero);
     std::printf("Au revoir !\n");

@@ -225,26 +225,41 @@ double d(float x)
     return static_cast<double>(x);
 }
 
+// Les champs de la commande depuis son client (le client, le nombre de lignes, les trois
+// montants, puis chaque ligne) dans debut, de taille place ; rend leur longueur, ou 0 s'ils
+// n'y tiennent pas (saut de ligne final compris).
+std::size_t composerDetail(const Commande& c, char* debut, std::size_t place)
+{
+    std::size_t fait = 0;
+    int n = std::snprintf(debut, place, "%d %d %.2f %.2f %.2f", c.numClient, c.nb, d(c.total),
+                          d(c.credit), d(c.deduit));
+    for (int i = 0; n >= 0 && static_cast<std::size_t>(n) < place - fait && i < c.nb; ++i) {
+        fait += static_cast<std::size_t>(n);
+        const LigneCommande& l = c.lignes[i];
+        n = std::snprintf(debut + fait, place - fait, " %d %d %.2f %.2f %.2f", l.ref, l.quantite,
+                          d(l.poids), d(l.volume), d(l.prix));
+    }
+    if (n < 0 || static_cast<std::size_t>(n) + 1 >= place - fait) {
+        return 0;
+    }
+    return fait + static_cast<std::size_t>(n);
+}
+
 // La ligne de la commande dans tamponLigne ; rend sa longueur, ou 0 si elle n'y tient pas.
 std::size_t composerLigne(const Commande& c)
 {
     char* debut = tamponLigne.data();
-    std::size_t reste = tamponLigne.size();
-    std::size_t fait = 0;
-    int n = std::snprintf(debut, reste, "%d %s %d %d %.2f %.2f %.2f", c.numero, c.date.data(),
-                          c.numClient, c.nb, d(c.total), d(c.credit), d(c.deduit));
-    for (int i = 0; n >= 0 && static_cast<std::size_t>(n) < reste - fait && i < c.nb; ++i) {
-        fait += static_cast<std::size_t>(n);
-        const LigneCommande& l = c.lignes[i];
-        n = std::snprintf(debut + fait, reste - fait, " %d %d %.2f %.2f %.2f", l.ref, l.quantite,
-                          d(l.poids), d(l.volume), d(l.prix));
-    }
-    if (n < 0 || static_cast<std::size_t>(n) + 1 >= reste - fait) {
+    int n = std::snprintf(debut, tamponLigne.size(), "%d %s ", c.numero, c.date.data());
+    if (n < 0 || static_cast<std::size_t>(n) >= tamponLigne.size()) {
         return 0;
     }
-    fait += static_cast<std::size_t>(n);
-    debut[fait++] = '\n';
-    return fait;
+    auto entete = static_cast<std::size_t>(n);
+    std::size_t detail = composerDetail(c, debut + entete, tamponLigne.size() - entete);
+    if (detail == 0) {
+        return 0;
+    }
+    debut[entete + detail] = '\n';
+    return entete + detail + 1;
 }
 
 // Toute la ligne en une écriture, puis sur disque ; sur échec, le journal est ramené à
@@ -391,6 +406,15 @@ bool lireCommande(const char* ligne, std::size_t longueur, Commande& c)
     }
     int reste = 0;
     return convertirEntier(flux, reste) == FIN_ENTREE; // rien d'autre que des blancs
+}
+
+const char* detailCommande(const Commande& commande)
+{
+    static std::array<char, TAILLE_LIGNE> detail;
+    if (composerDetail(commande, detail.data(), detail.size()) == 0) {
+        detail[0] = '\0';
+    }
+    return detail.data();
 }
 
 bool commandeDuJour(const char* ligne, std::size_t longueur, const char* jour)

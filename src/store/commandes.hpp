@@ -40,6 +40,11 @@ struct Commande {
 // était.
 int ajouterCommande(Commande& commande, const Verrou* tenu);
 
+// Les champs que le journal donnerait à commande après son numéro et sa date (le client, le
+// nombre de lignes, le total, le crédit, la déduction, puis chaque ligne), pour la dire
+// quand elle n'a pas pu y entrer ; le texte vit jusqu'à l'appel suivant.
+const char* detailCommande(const Commande& commande);
+
 // Lit une ligne du journal (sans son saut de ligne). Faux si elle n'est pas au format.
 bool lireCommande(const char* ligne, std::size_t longueur, Commande& commande);
 
