@@ -117,23 +117,27 @@ TEST_F(Bureau, LesConsultationsMontrentLesFichiersActuels)
     saisir("1\n");
     EXPECT_EQ(dernierAffichage(), entete + quatre);
 
-    // Catalogue devenu dossier : l'ajout ne s'enregistre pas et reste en attente ; la liste
-    // montre la table du bureau ; quand le fichier revient, l'ajout y est porté.
+    // Catalogue devenu dossier : l'ajout ne s'enregistre pas et reste en attente, ce que la
+    // liste de la table du bureau dit ; quand le fichier revient, le choix suivant y porte
+    // l'ajout, avant de le lister.
     fs::remove(dossier / "donnee" / "articles.txt");
     fs::create_directory(dossier / "donnee" / "articles.txt");
     saisir("5\n50\n1\n2\n3\n");
     const std::string ajout = listeArticles({{50, 1, 2, 3}});
     saisir("1\n");
-    EXPECT_EQ(dernierAffichage(), entete + quatre + ajout);
+    EXPECT_EQ(dernierAffichage(),
+              entete + quatre + "\t 50\t  1.00\t  2.00\t  3.00\t(en attente)\n\n");
     fs::remove(dossier / "donnee" / "articles.txt");
     poser("articles.txt", catalogue({{60, 4, 5, 6}}));
     saisir("1\n");
     EXPECT_EQ(dernierAffichage(), entete + listeArticles({{60, 4, 5, 6}}) + ajout);
+    EXPECT_EQ(contenu("articles.txt"), catalogue({{60, 4, 5, 6}, {50, 1, 2, 3}}));
     ASSERT_TRUE(ecrire(bureau, "9\n"));
     EXPECT_EQ(finir(bureau), 0);
-    // L'échec est dit aussitôt ; la sauvegarde qui réussit en quittant le dit comme toujours.
+    // L'échec est dit aussitôt, une fois, et la reprise quand le fichier la prend.
     EXPECT_EQ(bureau.erreursRecues,
-              nonEnregistre("Ajout de l'article 50", "articles.txt", "Is a directory"));
+              nonEnregistre("Ajout de l'article 50", "articles.txt", "Is a directory") +
+                  reprise("articles.txt"));
     EXPECT_EQ(contenu("articles.txt"), catalogue({{60, 4, 5, 6}, {50, 1, 2, 3}}));
 }
 
@@ -190,12 +194,15 @@ TEST_F(Bureau, CeQueLesSauvegardesOntADireLEstEnFinDeSeance)
 }
 
 // Une liste relue d'un registre changé ailleurs montre encore les inscriptions du bureau dont
-// la sauvegarde a échoué ; elles sont enregistrées dès que le registre revient.
+// la sauvegarde a échoué, en attente ; elles sont enregistrées dès que le registre revient.
 TEST_F(Bureau, UneListeRelueGardeLesInscriptionsEnAttente)
 {
     fs::remove(dossier / "donnee" / "client.txt");
     fs::create_directory(dossier / "donnee" / "client.txt");
     saisir("8\n7\n");
+    saisir("3\n7\n");
+    EXPECT_EQ(dernierAffichage(), "\tVeuillez entrer le numéro du client à rechercher\n" +
+                                      ENTETE_CLIENTS + "\t 7\t\t 0.00\t 0\t(en attente)\n\n");
     fs::remove(dossier / "donnee" / "client.txt");
     poser("client.txt", REGISTRE + registre({{9, 6.60, 1}}));
     saisir("4\n");

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -44,8 +45,12 @@ struct Bureau {
 // le changement n'est plus en attente ; ratée, il reste en attente pour la suivante. Un échec
 // est dit aussitôt (ce qui n'est pas enregistré et pourquoi), puis la reprise quand une
 // sauvegarde suivante réussit : un bureau ne garde pas en silence ce qu'aucune borne ne voit.
-bool retenir(Differe& differe, int issue, const CompteRendu& compteRendu, const char* change)
+bool retenir(Differe& differe, int issue, const CompteRendu& compteRendu, const char* change,
+             bool reessai)
 {
+    if (issue == ECHEC_FICHIER && differe.echecDit && reessai) {
+        return false; // un nouvel essai, raté comme le premier, déjà dit
+    }
     if (issue == ECHEC_FICHIER) {
         afficherErreur("%s non enregistré dans %s (%s) : il le sera au prochain enregistrement "
                        "réussi.\n",
@@ -79,7 +84,9 @@ void nommerEdition(const JournalArticles& journal, std::array<char, 64>& nom)
                   journal.ligne[journal.nb - 1].ref);
 }
 
-void enregistrerCatalogue(Bureau& b)
+// Enregistre le catalogue ; reessai : un nouvel essai de ce qui est en attente, dont l'échec
+// a déjà été dit.
+void enregistrerCatalogue(Bureau& b, bool reessai = false)
 {
     CompteRendu compteRendu;
     TableArticles ecrite;
@@ -89,7 +96,7 @@ void enregistrerCatalogue(Bureau& b)
                           b.articles.nb, b.attente, compteRendu, &ecrite, &empreinte);
     std::array<char, 64> change{};
     nommerEdition(b.attente, change);
-    if (retenir(b.ditArticles, issue, compteRendu, change.data())) {
+    if (retenir(b.ditArticles, issue, compteRendu, change.data(), reessai)) {
         b.attente.nb = 0;
         b.attente.deborde = false;
         b.articles = ecrite;
@@ -97,7 +104,7 @@ void enregistrerCatalogue(Bureau& b)
     }
 }
 
-void enregistrerInscriptions(Bureau& b)
+void enregistrerInscriptions(Bureau& b, bool reessai = false)
 {
     CompteRendu compteRendu;
     TableClients ecrite;
@@ -108,7 +115,7 @@ void enregistrerInscriptions(Bureau& b)
     std::array<char, 64> change{};
     std::snprintf(change.data(), change.size(), "Inscription du client %d",
                   b.inscriptions.numClient[std::max(0, b.inscriptions.nb - 1)]);
-    if (retenir(b.ditClients, issue, compteRendu, change.data())) {
+    if (retenir(b.ditClients, issue, compteRendu, change.data(), reessai)) {
         b.inscriptions.nb = 0;
         b.clients = ecrite;
         b.vueClients = empreinte;
@@ -178,21 +185,38 @@ int quitter(Bureau& b)
     return statut;
 }
 
+// Les références des articles ajoutés ou modifiés que le catalogue n'a pas encore reçus,
+// dans refs ; rend leur nombre.
+std::size_t enAttente(const JournalArticles& attente, std::array<int, CAPACITE_JOURNAL>& refs)
+{
+    std::size_t n = 0;
+    for (int i = 0; i < attente.nb; ++i) {
+        if (attente.edition[i] != Edition::Suppression) {
+            refs[n++] = attente.ligne[i].ref;
+        }
+    }
+    return n;
+}
+
 // Exécute un choix du menu autre que 9 ; rend FIN_ENTREE si l'entrée s'est terminée.
 int executerChoix(int choix, Bureau& b)
 {
     TableArticles& a = b.articles;
     TableClients& c = b.clients;
+    std::array<int, CAPACITE_JOURNAL> articles{};
+    std::span<const int> articlesEnAttente(articles.data(), enAttente(b.attente, articles));
+    std::span<const int> clientsEnAttente(b.inscriptions.numClient.data(),
+                                          static_cast<std::size_t>(b.inscriptions.nb));
     switch (choix) {
     case 1:
-        affichArticles(a.ref, a.poids, a.volume, a.prix, a.nb);
+        affichArticles(a.ref, a.poids, a.volume, a.prix, a.nb, articlesEnAttente);
         return LECTURE_OK;
     case 2:
-        return affichUnArticle(a.ref, a.poids, a.volume, a.prix, a.nb);
+        return affichUnArticle(a.ref, a.poids, a.volume, a.prix, a.nb, articlesEnAttente);
     case 3:
-        return affichUnClient(c.numClient, c.cagnotte, c.etat, c.nb);
+        return affichUnClient(c.numClient, c.cagnotte, c.etat, c.nb, clientsEnAttente);
     case 4:
-        affichClients(c.numClient, c.cagnotte, c.etat, c.nb);
+        affichClients(c.numClient, c.cagnotte, c.etat, c.nb, clientsEnAttente);
         return LECTURE_OK;
     case 5:
         return ajouterArticle(a.ref, a.poids, a.volume, a.prix, a.nb, CAPACITE_TABLE, b.attente);
@@ -217,6 +241,14 @@ int executerChoix(int choix, Bureau& b)
 // la sauvegarde de ce qu'il a changé, avant l'invite suivante.
 int traiterChoix(int choix, Bureau& b)
 {
+    // Ce qui est resté en attente est essayé de nouveau à chaque choix : les bornes le voient
+    // dès que le fichier le prend, et une consultation montre ce qui est enregistré.
+    if (b.attente.nb > 0 || b.attente.deborde) {
+        enregistrerCatalogue(b, true);
+    }
+    if (b.inscriptions.nb > 0) {
+        enregistrerInscriptions(b, true);
+    }
     if (choix >= 1 && choix <= 4) {
         actualiser(b);
     }

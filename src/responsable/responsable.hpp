@@ -16,14 +16,18 @@ void affiche_resp();
 
 // Les opérations qui lisent la console rendent FIN_ENTREE quand l'entrée s'est terminée
 // en cours de route ; elles n'ont alors rien changé.
+// enAttente : les références (ou numéros) dont le changement n'est pas encore enregistré,
+// que leur ligne dit « (en attente) ».
 void affichArticles(std::span<const int> ref, std::span<const float> poids,
-                    std::span<const float> volume, std::span<const float> prix, int nb);
+                    std::span<const float> volume, std::span<const float> prix, int nb,
+                    std::span<const int> enAttente = {});
 int affichUnArticle(std::span<const int> ref, std::span<const float> poids,
-                    std::span<const float> volume, std::span<const float> prix, int nb);
+                    std::span<const float> volume, std::span<const float> prix, int nb,
+                    std::span<const int> enAttente = {});
 int affichUnClient(std::span<const int> numClient, std::span<const float> cagnotte,
-                   std::span<const int> etat, int nb);
+                   std::span<const int> etat, int nb, std::span<const int> enAttente = {});
 void affichClients(std::span<const int> numClient, std::span<const float> cagnotte,
-                   std::span<const int> etat, int nb);
+                   std::span<const int> etat, int nb, std::span<const int> enAttente = {});
 
 // Les trois modifications du catalogue notent dans journal celles qui ont réussi.
 // Rend 0 si l'article a été ajouté, TABLE_PLEINE, ou FIN_ENTREE.
