@@ -252,8 +252,8 @@ TEST_F(Borne, UneCaisseRateeEstDiteEtMetLaBorneHorsService)
     fs::create_directory(registre);
     ecrire(p, "0\n");
     ASSERT_TRUE(attendre(p, QUESTION_CAISSE +
-                                "Votre cagnotte n'a pas pu être mise à jour (crédits et "
-                                "déduction) : adressez-vous au comptoir.\n" +
+                                "Votre cagnotte n'a pas pu être mise à jour : adressez-vous "
+                                "au comptoir.\n" +
                                 commandeABorne(2, "10,00 €", "0,00 €") + AU_REVOIR + HORS_SERVICE))
         << p.recu;
     EXPECT_TRUE(attendreErreurs(p, "hors service")) << p.erreursRecues;

@@ -8,6 +8,7 @@ namespace {
 
 const std::string CATALOGUE = catalogue({{101, 1.5, 2, 25}, {102, 0.5, 0.3, 4.1}});
 const std::string ERREUR_QTE = "ERREUR : Veuillez entrer une quantité valide (nombre) : ";
+const std::string AU_MOINS_UN = "ERREUR : Veuillez entrer une quantité d'au moins 1 : ";
 const std::string TROP = "Montant supérieur au total à payer. Impossible de déduire la cagnotte.\n";
 
 struct CasRegle {
@@ -57,12 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         CasRegle{"LaDeductionPlusGrandeQueLeTotalEstRefusee", "paiement", FRAPPE,
                  registre({{4, 10}, {5, 0}, {6, 100}}), MONTANT + TROP + AU_REVOIR, ""},
         CasRegle{"QuantitesInferieuresAUnRefuseesALAjout", "paiement",
-                 "4\n0\n100\n100\n2\n101\n0\n-1\n2\n9\n0\n", registre({{4, 15}, {5, 0}, {6, 100}}),
-                 QTE + ERREUR_QTE + ERREUR_QTE + CONTENU + "101 \n", ""},
+                 "4\n0\n100\n100\n2\n101\n0\n-1\nx\n2\n9\n0\n",
+                 registre({{4, 15}, {5, 0}, {6, 100}}),
+                 QTE + AU_MOINS_UN + AU_MOINS_UN + ERREUR_QTE + CONTENU + "101 \n", ""},
         CasRegle{"QuantiteInferieureAUnRefuseeALaModification", "paiement",
                  "4\n0\n100\n100\n2\n101\n2\n4\n101\n-3\n1\n9\n0\n",
                  registre({{4, 12.5}, {5, 0}, {6, 100}}),
-                 QTE + ERREUR_QTE + "Quantité modifiée avec succès.\n", ""},
+                 QTE + AU_MOINS_UN + "Quantité modifiée avec succès.\n", ""},
         // 75.00 achetés, 5.00 déduits : 7.00 de crédit sur les 70.00 payés.
         CasRegle{"CreditDeCeQuiEstPaye", "paiement", "4\n0\n100\n100\n2\n101\n3\n9\n1\n5\n",
                  registre({{4, 12}, {5, 0}, {6, 100}}), MONTANT + DEDUIT + AU_REVOIR, ""},

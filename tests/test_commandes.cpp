@@ -20,7 +20,13 @@ const std::string CATALOGUE = catalogue({A101, A102});
 // Client 4, cagnotte 10 : 101 × 3 et 102 × 2, puis 5.00 déduits à la caisse.
 const std::string ACHAT_4 = "4\n0\n100\n100\n2\n101\n3\n2\n102\n2\n9\n1\n5\n";
 const std::string ENTETE_COMPTOIR =
-    "     Réf     Qté   Poids u.  Volume u.    Prix u.  Prix ligne\n";
+    "     Réf.     Qté  Poids u. (kg)  Vol. u. (l)  P.U. (€)  Montant (€)\n";
+// Les totaux d'une commande ou d'un jour, tels que le comptoir les écrit.
+std::string totaux(const std::string& total, const std::string& deduit, const std::string& reste)
+{
+    return "Total : " + total + " € ; cagnotte déduite : " + deduit +
+           " € ; à encaisser : " + reste + " €";
+}
 const std::string LIGNES_4 = " 4 2 83.20 8.32 5.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10\n";
 // Vrai pour une date telle que le journal l'écrit, à l'heure de Paris (hiver ou été).
 bool dateDeParis(const std::string& d)
@@ -310,17 +316,19 @@ TEST_F(Commandes, LaListeDuJour)
     EXPECT_EQ(i.erreurs, "");
     EXPECT_EQ(i.sortie,
               "Commandes du 2026-12-25\n\n"
-              "Commande n° 2, 10:00:00, client 4\n"
-              "     Réf     Qté   Poids u.  Volume u.    Prix u.  Prix ligne\n"
-              "     101       3       1.50       2.00      25.00       75.00\n"
-              "     102       2       0.50       0.30       4.10        8.20\n"
-              "  Total 83.20 euros, cagnotte déduite 5.00 euros, à encaisser 78.20 euros\n\n"
-              "Commande n° 3, 10:00:00, client 5\n"
-              "     Réf     Qté   Poids u.  Volume u.    Prix u.  Prix ligne\n"
-              "     101      -1       1.50       2.00      25.00      -25.00\n"
-              "  Total -25.00 euros, cagnotte déduite 0.00 euros, à encaisser -25.00 euros\n\n"
-              "2 commandes le 2026-12-25.\n"
-              "Total 58.20 euros, cagnotte déduite 5.00 euros, à encaisser 53.20 euros.\n");
+              "Commande n° 2, 10:00:00, client 4\n" +
+                  ENTETE_COMPTOIR +
+                  "      101       3           1,50         2,00     25,00        75,00\n"
+                  "      102       2           0,50         0,30      4,10         8,20\n  " +
+                  totaux("83,20", "5,00", "78,20") +
+                  "\n\n"
+                  "Commande n° 3, 10:00:00, client 5\n" +
+                  ENTETE_COMPTOIR +
+                  "      101      -1           1,50         2,00     25,00       -25,00\n  " +
+                  totaux("-25,00", "0,00", "-25,00") +
+                  "\n\n"
+                  "2 commandes le 2026-12-25.\n" +
+                  totaux("58,20", "5,00", "53,20") + ".\n");
 
     i = executer("", {.arguments = {"--commandes", "--jour", "2026-12-26"}});
     EXPECT_EQ(i.statut, 0);
@@ -354,12 +362,9 @@ TEST_P(Illisible, UneLigneAbimeeEstNommeeEtSeule)
 
 const std::string VIDE_1 = commande(1, "2026-12-25", 5, "0 0.00 0.00 0.00");
 const std::string ACHAT_2 = commande(2, "2026-12-25", 4, LIGNES_4.substr(3, LIGNES_4.size() - 4));
-const std::string UNE_VIDE = "1 commande le 2026-12-25.\n"
-                             "Total 0.00 euros, cagnotte déduite 0.00 euros, à encaisser 0.00 "
-                             "euros.\n";
-const std::string UN_ACHAT = "1 commande le 2026-12-25.\n"
-                             "Total 83.20 euros, cagnotte déduite 5.00 euros, à encaisser 78.20 "
-                             "euros.\n";
+const std::string UNE_VIDE = "1 commande le 2026-12-25.\n" + totaux("0,00", "0,00", "0,00") + ".\n";
+const std::string UN_ACHAT =
+    "1 commande le 2026-12-25.\n" + totaux("83,20", "5,00", "78,20") + ".\n";
 std::string ligneIllisible(int n)
 {
     return "magasin : donnee/commandes.txt, ligne " + std::to_string(n) +
@@ -380,8 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasIllisible{
             "AjoutEnCours", // plus court que la ligne d'avant
             VIDE_1 + ACHAT_2 + commande(3, "2026-12-25", 5, "0 0.00 0.00 0.00 ").substr(0, 40), "",
-            "2 commandes le 2026-12-25.\nTotal 83.20 euros, cagnotte déduite 5.00 "
-            "euros, à encaisser 78.20 euros.\n"}),
+            "2 commandes le 2026-12-25.\n" + totaux("83,20", "5,00", "78,20") + ".\n"}),
     [](const testing::TestParamInfo<CasIllisible>& info) { return std::string(info.param.nom); });
 
 // Un panier plein (cent lignes) se liste comme les autres.
@@ -394,10 +398,11 @@ TEST_F(Commandes, UnPanierPleinSeListe)
     poser("commandes.txt", commande(1, "2026-12-25", 4, lignes));
     Issue i = executer("", {.arguments = {"--commandes", "--jour=2026-12-25"}});
     EXPECT_EQ(i.statut, 0) << i.erreurs;
-    EXPECT_NE(i.sortie.find("    1099       1       1.00       1.00      25.00       25.00\n"),
-              std::string::npos);
-    EXPECT_TRUE(i.sortie.ends_with("1 commande le 2026-12-25.\nTotal 2500.00 euros, cagnotte "
-                                   "déduite 0.00 euros, à encaisser 2500.00 euros.\n"))
+    EXPECT_NE(
+        i.sortie.find("     1099       1           1,00         1,00     25,00        25,00\n"),
+        std::string::npos);
+    EXPECT_TRUE(i.sortie.ends_with("1 commande le 2026-12-25.\n" +
+                                   totaux("2500,00", "0,00", "2500,00") + ".\n"))
         << i.sortie;
 }
 
@@ -444,10 +449,10 @@ TEST_F(Commandes, SansDossierDonneeRienALister)
 TEST_F(Commandes, SuivreVoitLaCommandeSuivante)
 {
     Processus comptoir = lancer(dossier, {.arguments = {"--commandes", "--suivre"}});
-    ASSERT_TRUE(attendre(comptoir, "(Ctrl-C pour finir)...\n\n")) << comptoir.recu;
+    ASSERT_TRUE(attendre(comptoir, "(Ctrl-C pour arrêter)…\n\n")) << comptoir.recu;
     Issue i = executer("2\n" + ACHAT_4);
     EXPECT_EQ(i.statut, 0);
-    ASSERT_TRUE(attendre(comptoir, "à encaisser 78.20 euros\n\n")) << comptoir.recu;
+    ASSERT_TRUE(attendre(comptoir, "à encaisser : 78,20 €\n\n")) << comptoir.recu;
     EXPECT_NE(comptoir.recu.find("Commande n° 1, "), std::string::npos);
     kill(comptoir.pid, SIGINT);
     EXPECT_EQ(finir(comptoir), 0);
@@ -496,7 +501,7 @@ TEST_F(Commandes, LaNumerotationContinueApresUneArchive)
 TEST_F(Commandes, SuivreFinitSurSigterm)
 {
     Processus comptoir = lancer(dossier, {.arguments = {"--commandes", "--suivre"}});
-    ASSERT_TRUE(attendre(comptoir, "(Ctrl-C pour finir)...\n\n")) << comptoir.recu;
+    ASSERT_TRUE(attendre(comptoir, "(Ctrl-C pour arrêter)…\n\n")) << comptoir.recu;
     kill(comptoir.pid, SIGTERM);
     EXPECT_EQ(finir(comptoir), 0);
     EXPECT_EQ(comptoir.erreursRecues, "");
@@ -508,19 +513,17 @@ TEST_F(Commandes, SuivreRelitUnJournalRaccourci)
 {
     poser("commandes.txt", "");
     Processus comptoir = lancer(dossier, {.arguments = {"--commandes", "--suivre"}});
-    ASSERT_TRUE(attendre(comptoir, "(Ctrl-C pour finir)...\n\n")) << comptoir.recu;
+    ASSERT_TRUE(attendre(comptoir, "(Ctrl-C pour arrêter)…\n\n")) << comptoir.recu;
     poser("commandes.txt", commande(1, "2026-12-25", 4, LIGNES_4.substr(3, LIGNES_4.size() - 4)) +
                                commande(2, "2026-12-25", 5, "0 0.00 0.00 0.00"));
-    ASSERT_TRUE(attendre(comptoir, "Commande n° 2, 10:00:00, client 5\n" + ENTETE_COMPTOIR +
-                                       "  Total 0.00 euros, cagnotte déduite 0.00 euros, à "
-                                       "encaisser 0.00 euros\n\n"))
+    ASSERT_TRUE(attendre(comptoir, "Commande n° 2, 10:00:00, client 5\n" + ENTETE_COMPTOIR + "  " +
+                                       totaux("0,00", "0,00", "0,00") + "\n\n"))
         << comptoir.recu;
     poser("commandes.txt", commande(3, "2026-12-26", 5, "0 0.00 0.00 0.00")); // même inode
     EXPECT_TRUE(attendre(comptoir, "Journal des commandes raccourci : il est relu depuis son "
                                    "début.\n\nCommande n° 3, 10:00:00, client 5\n" +
-                                       ENTETE_COMPTOIR +
-                                       "  Total 0.00 euros, cagnotte déduite 0.00 euros, à "
-                                       "encaisser 0.00 euros\n\n"))
+                                       ENTETE_COMPTOIR + "  " + totaux("0,00", "0,00", "0,00") +
+                                       "\n\n"))
         << comptoir.recu;
     kill(comptoir.pid, SIGINT);
     EXPECT_EQ(finir(comptoir), 0);
@@ -531,7 +534,7 @@ TEST_F(Commandes, SuivreRelitUnJournalRaccourci)
 TEST_F(Commandes, SuivreFinitQuandSaSortieSeFerme)
 {
     Processus comptoir = lancer(dossier, {.arguments = {"--commandes", "--suivre"}});
-    ASSERT_TRUE(attendre(comptoir, "(Ctrl-C pour finir)...\n\n")) << comptoir.recu;
+    ASSERT_TRUE(attendre(comptoir, "(Ctrl-C pour arrêter)…\n\n")) << comptoir.recu;
     close(comptoir.sortie);
     comptoir.sortie = -1;
     EXPECT_EQ(finir(comptoir, 3s), 1);

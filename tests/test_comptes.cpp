@@ -174,9 +174,8 @@ TEST_F(Comptes, UnFichierProtegeNEstJamaisRemplace)
 
     i = seance(ETRANGER, "1\n5\n20\n2\n2\n2\n9\n");
     EXPECT_EQ(i.statut, 1);
-    EXPECT_EQ(i.erreurs,
-              nonEnregistre("Ajout de l'article 20", "articles.txt", "Permission denied") +
-                  "\n Problème ouverture ficher\n");
+    EXPECT_EQ(i.erreurs, nonEnregistre("Ajout de l'article 20", "articles.txt", "accès refusé") +
+                             "\n Problème ouverture ficher\n");
     EXPECT_EQ(lireFichier(donnee / "articles.txt"), catalogue({{10, 1, 1, 10}}));
     // La commande du client, elle, est au journal, sans crédit ni déduction.
     EXPECT_EQ(listerDossier(donnee),
@@ -358,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CasIncertain{"Bureau", "1\n5\n30\n1\n2\n3\n9\n", "articles.txt",
                                  catalogue({{10, 1, 2, 10}, {30, 1, 2, 3}}), 0,
                                  nonEnregistre("Ajout de l'article 30", "articles.txt",
-                                               "Input/output error")},
+                                               "erreur d'entrée-sortie")},
                     CasIncertain{"Caisse", KIOSQUE_1, "client.txt", registre({{1, 0}}), 1,
                                  "fopen: Input/output error\n"}),
     [](const testing::TestParamInfo<CasIncertain>& info) { return std::string(info.param.nom); });
@@ -384,7 +383,7 @@ TEST_F(Comptes, UneSauvegardeEnPlacePerdueResteEnAttente)
     ecrire(p, "1\n5\n30\n1\n2\n3\n9\n");
     EXPECT_EQ(finir(p), 0) << p.erreursRecues;
     EXPECT_EQ(p.erreursRecues,
-              nonEnregistre("Ajout de l'article 30", "articles.txt", "Input/output error"));
+              nonEnregistre("Ajout de l'article 30", "articles.txt", "erreur d'entrée-sortie"));
     EXPECT_TRUE(p.recu.ends_with("Sauvegarde des articles effectuée.\nAu revoir !\n")) << p.recu;
     EXPECT_EQ(lireFichier(donnee / "articles.txt"), nouveau);
 }
@@ -512,9 +511,9 @@ TEST_F(Comptes, UnVerrouQuiNeSOuvrePasFaitEchouerSansPartager)
     close(verrou);
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs, "Verrou des sauvegardes (.magasin-verrou) inaccessible à côté de "
-                         "donnee/client.txt : Permission denied\n"
+                         "donnee/client.txt : accès refusé\n"
                          "fopen: Permission denied\n" +
-                             commandeNonEnregistree("Permission denied",
+                             commandeNonEnregistree("accès refusé",
                                                     "1 1 10.00 0.00 0.00 10 1 1.00 1.00 10.00"));
     EXPECT_EQ(lireFichier(donnee / "client.txt"), registre({{1, 0}}));
     EXPECT_EQ(lireFichier(donnee / "commandes.txt"), "");
@@ -607,7 +606,7 @@ TEST_F(Liens, UnLienPlanteParUnAutreCompteNEstPasSuivi)
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs,
               "fopen: Permission denied\nfopen: Permission denied\n" +
-                  nonEnregistre("Inscription du client 5", "client.txt", "Permission denied") +
+                  nonEnregistre("Inscription du client 5", "client.txt", "accès refusé") +
                   "\n Problème ouverture ficher\nfopen: Permission denied\n");
     EXPECT_TRUE(i.sortie.ends_with("Vous choisissez: Au revoir !\n")) << i.sortie;
     EXPECT_EQ(lireFichier(prive / "secret"), "à moi\n");
@@ -633,7 +632,7 @@ TEST_F(Liens, UnDossierDonneePlanteParUnAutreCompteNEstPasSuivi)
     EXPECT_EQ(i.statut, 1);
     EXPECT_EQ(i.erreurs,
               "fopen: Permission denied\nfopen: Permission denied\n" +
-                  nonEnregistre("Inscription du client 5", "client.txt", "Permission denied") +
+                  nonEnregistre("Inscription du client 5", "client.txt", "accès refusé") +
                   "\n Problème ouverture ficher\nfopen: Permission denied\n");
     EXPECT_EQ(lireFichier(prive / "client.txt"), registre({{1, 0}}));
     EXPECT_EQ(listerDossier(prive), (std::vector<std::string>{"client.txt", "secret"}));
@@ -754,7 +753,7 @@ TEST_F(Liens, UnDossierDonneeEchangeALaCreationGardeLesDroitsDuPrive)
     EXPECT_EQ(p.erreursRecues,
               "Pas de dossier donnee/ ici : il sera créé à la première sauvegarde.\n"
               "fopen: No such file or directory\nfopen: No such file or directory\n" +
-                  nonEnregistre("Ajout de l'article 7", "articles.txt", "Permission denied") +
+                  nonEnregistre("Ajout de l'article 7", "articles.txt", "accès refusé") +
                   ECHEC_ARTICLES);
     EXPECT_EQ(fs::status(prive).permissions(), fs::perms(0700));
     EXPECT_EQ(listerDossier(prive), std::vector<std::string>{"secret"});

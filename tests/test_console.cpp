@@ -189,13 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    refus("l'option --dossier demande un nom de dossier"),
                    2},
-        CasOptions{{"-C", "absent"},
-                   "",
-                   refus("dossier « absent » inutilisable : No such file or directory"),
-                   2},
+        CasOptions{{"-C", "absent"}, "", "magasin : dossier « absent » introuvable\n", 2},
         CasOptions{{"--dossier=donnee/articles.txt"},
                    "",
-                   refus("dossier « donnee/articles.txt » inutilisable : Not a directory"),
+                   "magasin : dossier « donnee/articles.txt » inaccessible : Not a directory\n",
                    2}));
 
 // L'aide dit tout ce qu'il faut pour commencer : options, nombres, fins de séance, statuts,
@@ -239,7 +236,7 @@ TEST(Options, UneInterfaceOuverteToutDeSuite)
 // Une sortie qui ne peut pas s'écrire est dite sur la sortie d'erreur, avec le statut 1.
 TEST(Options, UneSortieQuiNePeutPasSEcrireFinitEnEchec)
 {
-    const std::string plein = "magasin : erreur d'écriture : No space left on device\n";
+    const std::string plein = "magasin : erreur d'écriture : disque plein\n";
     for (const char* option : {"--help", "--version"}) {
         Resultat r = executer({.arguments = {option}, .sortie = Sortie::Pleine});
         EXPECT_EQ(r.erreurs, plein) << option;

@@ -199,8 +199,7 @@ TEST(Fichiers, LaRaisonDeLEchecSurvitAUneSortieQuiEchoue)
     scenario.sortie = Sortie::Pleine;
     Resultat r = executer(scenario);
     EXPECT_EQ(r.erreurs, nonEnregistre("Inscription du client 2", "client.txt", "File too large") +
-                             ECHEC_CLIENTS +
-                             "magasin : erreur d'écriture : No space left on device\n");
+                             ECHEC_CLIENTS + "magasin : erreur d'écriture : disque plein\n");
     EXPECT_EQ(r.fichiers.at("client.txt"), registre({{1, 1}}));
     EXPECT_EQ(r.statut, 1);
 }

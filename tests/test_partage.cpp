@@ -412,8 +412,8 @@ TEST_F(Rencontre, CeQuiNePeutPlusEtreRejoueEstDit)
     Issue i = lacherApres({"1\n", MENU, 1, "7\n20\n2\n3\n4\n5\n50\n6\n7\n8\n9\n"},
                           [&] { EXPECT_EQ(executer("1\n6\n20\n9\n").statut, 0); });
     EXPECT_EQ(i.statut, 1);
-    EXPECT_EQ(i.erreurs, "Article 20 supprimé entre-temps par une autre séance : sa "
-                         "modification n'est pas enregistrée.\n");
+    EXPECT_EQ(i.erreurs, "Article 20 supprimé entre-temps par une autre séance : la "
+                         "modification n'a pas été enregistrée.\n");
     EXPECT_TRUE(i.sortie.ends_with(MENU + AU_REVOIR)) << i.sortie;
     EXPECT_EQ(contenu("articles.txt"), catalogue({A10, A30, {50, 6, 7, 8}}));
 

@@ -83,8 +83,10 @@ std::string commandeNonEnregistree(const std::string& raison, const std::string&
 std::string nonEnregistre(const std::string& change, const std::string& fichier,
                           const std::string& raison)
 {
-    return change + " non enregistré dans donnee/" + fichier + " (" + raison +
-           ") : il le sera au prochain enregistrement réussi.\n";
+    bool masculin = change.starts_with("Ajout");
+    return change + (masculin ? " non enregistré" : " non enregistrée") + " dans donnee/" +
+           fichier + " (" + raison + ") : " + (masculin ? "il" : "elle") +
+           " le sera au prochain enregistrement réussi.\n";
 }
 
 std::string reprise(const std::string& fichier)

@@ -121,8 +121,7 @@ void annoncer_passage(const ReglesSeance& regles, bool registre, const Caisse& c
         std::printf("Ni votre cagnotte ni votre commande n'ont pu être enregistrées : "
                     "adressez-vous au comptoir.\n");
     } else if (!registre) {
-        std::printf("Votre cagnotte n'a pas pu être mise à jour (crédits et déduction) : "
-                    "adressez-vous au comptoir.\n");
+        std::printf("Votre cagnotte n'a pas pu être mise à jour : adressez-vous au comptoir.\n");
     } else if (commandeRatee) {
         std::printf("Votre commande n'a pas pu être enregistrée : adressez-vous au comptoir.\n");
     }
@@ -193,7 +192,7 @@ int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
         // De quoi servir le client au comptoir, qui ne la trouvera pas au journal.
         afficherErreur("Commande non enregistrée dans %s : %s\nLa commande (client, lignes, "
                        "total, crédit, déduction, puis chaque ligne) : %s\n",
-                       CHEMIN_COMMANDES, std::strerror(erreurCommande), detailCommande(commande));
+                       CHEMIN_COMMANDES, raisonSysteme(erreurCommande), detailCommande(commande));
     }
     annoncer_passage(regles, issue == 0, caisse, commande, numero);
     std::printf("Au revoir !\n");

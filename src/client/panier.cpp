@@ -41,10 +41,13 @@ int lire_quantite(RegleCagnotte regle, int& quantite)
 {
     std::printf("Entrez la quantité : ");
     // Sous Paiement, une quantité nulle ou négative ferait baisser ce qui est payé.
-    VerifEntier verif =
-        regle == RegleCagnotte::Paiement ? entierStrictementPositif : entierQuelconque;
-    return lireEntierValide(
-        quantite, verif, "ERREUR : Veuillez entrer une quantité valide (nombre) : ", Variante::B);
+    const char* message = "ERREUR : Veuillez entrer une quantité valide (nombre) : ";
+    if (regle == RegleCagnotte::Paiement) {
+        return lireEntierRefuse(
+            quantite, entierStrictementPositif, message,
+            "ERREUR : Veuillez entrer une quantité d'au moins 1 : ", Variante::B);
+    }
+    return lireEntierValide(quantite, entierQuelconque, message, Variante::B);
 }
 
 // Affiche les dépassements de la ligne ; rend vrai s'il y en a au moins un.

@@ -173,7 +173,7 @@ void attendreRetourEnService(Verification verifier, int erreur, const char* chem
         std::fputs(EFFACER_ECRAN, stdout);
     }
     std::printf("\nBorne hors service : adressez-vous au comptoir.\n");
-    afficherErreur("magasin : borne hors service : %s : %s\n", chemin, std::strerror(erreur));
+    afficherErreur("magasin : borne hors service : %s : %s\n", chemin, raisonSysteme(erreur));
     while (!finDemandee()) {
         viderSortie();
         patienter(ESSAI_HORS_SERVICE_S);

@@ -48,19 +48,27 @@ struct Bilan {
     bool illisible = false;
 };
 
+// Les totaux d'une commande ou d'un jour, en euros à la française.
+void afficherTotaux(double total, double deduit, const char* fin)
+{
+    std::printf("Total : %s ; cagnotte déduite : %s ; à encaisser : %s%s", enEuros(total).data(),
+                enEuros(deduit).data(), enEuros(total - deduit).data(), fin);
+}
+
 void afficherCommande(const Commande& c)
 {
     // L'heure : les huit caractères après le « T » de la date.
     std::printf("Commande n° %d, %.8s, client %d\n", c.numero, c.date.data() + 11, c.numClient);
-    std::printf("     Réf     Qté   Poids u.  Volume u.    Prix u.  Prix ligne\n");
+    std::printf("     Réf.     Qté  Poids u. (kg)  Vol. u. (l)  P.U. (€)  Montant (€)\n");
     for (int i = 0; i < c.nb; ++i) {
         const LigneCommande& l = c.lignes[i];
         float q = static_cast<float>(l.quantite);
-        std::printf("  %6d  %6d  %9.2f  %9.2f  %9.2f  %10.2f\n", l.ref, l.quantite, d(l.poids),
-                    d(l.volume), d(l.prix), d(l.prix * q));
+        std::printf("%9d%8d%15s%13s%10s%13s\n", l.ref, l.quantite, enDecimales(d(l.poids)).data(),
+                    enDecimales(d(l.volume)).data(), enDecimales(d(l.prix)).data(),
+                    enDecimales(d(l.prix * q)).data());
     }
-    std::printf("  Total %.2f euros, cagnotte déduite %.2f euros, à encaisser %.2f euros\n\n",
-                d(c.total), d(c.deduit), d(c.total - c.deduit));
+    std::printf("  ");
+    afficherTotaux(d(c.total), d(c.deduit), "\n\n");
 }
 
 void signalerIllisible(long numero, Bilan& bilan)
@@ -144,8 +152,7 @@ void afficherBilan(const Bilan& bilan, const char* jour)
         return;
     }
     std::printf("%d commande%s le %s.\n", bilan.nb, bilan.nb > 1 ? "s" : "", jour);
-    std::printf("Total %.2f euros, cagnotte déduite %.2f euros, à encaisser %.2f euros.\n",
-                bilan.total, bilan.deduit, bilan.total - bilan.deduit);
+    afficherTotaux(bilan.total, bilan.deduit, ".\n");
 }
 
 void poserArrets()
@@ -208,7 +215,7 @@ void suivre(std::FILE* journal, long numero, long long position, Bilan& bilan)
     if (veille >= 0) {
         inotify_add_watch(veille, "donnee", IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
     }
-    std::printf("En attente des nouvelles commandes (Ctrl-C pour finir)...\n\n");
+    std::printf("En attente de nouvelles commandes (Ctrl-C pour arrêter)…\n\n");
     unsigned long long inode = 0;
     struct stat etat {};
     if (journal != nullptr && fstat(fileno(journal), &etat) == 0) {
@@ -281,7 +288,7 @@ int listerCommandes(const char* jour, bool suivreAussi)
     poserArrets();
     std::FILE* journal = ouvrirCommandes();
     if (journal == nullptr && errno != ENOENT) {
-        afficherErreur("magasin : %s : %s\n", CHEMIN_COMMANDES, std::strerror(errno));
+        afficherErreur("magasin : %s : %s\n", CHEMIN_COMMANDES, raisonSysteme(errno));
         return STATUT_ECHEC;
     }
     std::printf("Commandes du %s\n\n", jour);

@@ -107,11 +107,11 @@ void afficherAide()
                 "                           client : le menu du responsable n'y est pas\n"
                 "                           accessible\n"
                 "      --responsable      ouvre tout de suite l'interface responsable\n"
-                "      --borne            l'interface client, un client après l'autre, qu'on\n"
-                "                           ne peut pas quitter au clavier (kiosque)\n"
+                "      --borne            ouvre l'interface client en borne : un client après\n"
+                "                           l'autre, sans pouvoir la quitter au clavier\n"
                 "      --inactivite=N     avec --borne, ferme une séance restée N secondes\n"
                 "                           sans saisie (%d par défaut, 0 : jamais)\n"
-                "      --cagnotte=REGLE   la règle de la cagnotte du client : « ajout » (par\n"
+                "      --cagnotte=RÈGLE   la règle de la cagnotte du client : « ajout » (par\n"
                 "                           défaut) crédite 10 %% de chaque ligne ajoutée au\n"
                 "                           panier, même retirée ensuite ; « paiement »\n"
                 "                           crédite 10 %% de ce qui est payé en caisse,\n"
@@ -121,7 +121,7 @@ void afficherAide()
                 "                           leurs totaux\n"
                 "      --jour=AAAA-MM-JJ  avec --commandes, les commandes de ce jour-là\n"
                 "      --suivre           avec --commandes, attend ensuite chaque nouvelle\n"
-                "                           commande et l'affiche (Ctrl-C pour finir)\n"
+                "                           commande et l'affiche (Ctrl-C pour arrêter)\n"
                 "  -C, --dossier=DOSSIER  travaille dans DOSSIER comme si magasin y avait été\n"
                 "                           lancé\n"
                 "  -h, --help             affiche cette aide et quitte\n"
@@ -129,15 +129,15 @@ void afficherAide()
                 "\n"
                 "Les nombres se tapent avec un point ou une virgule : 3.5 et 3,5 valent trois\n"
                 "et demi. Au premier lancement sur un dossier donnee/ vide, les deux lignes\n"
-                "« fopen: No such file or directory » sont attendues : les fichiers sont créés\n"
-                "à la première sauvegarde.\n"
+                "« fopen: No such file or directory » s'affichent : c'est normal, les fichiers\n"
+                "sont créés à la première sauvegarde.\n"
                 "\n"
                 "Ctrl-D termine la séance comme le choix 9 et enregistre ; Ctrl-C l'interrompt\n"
                 "sans rien enregistrer (le bureau a déjà tout enregistré) ; une borne l'ignore.\n"
                 "\n"
                 "État de sortie :\n"
                 "  0  tout s'est bien passé ;\n"
-                "  1  une sauvegarde a échoué, ou l'affichage n'a pas pu s'écrire ;\n"
+                "  1  une sauvegarde a échoué, ou l'écriture à l'écran a échoué ;\n"
                 "  2  la ligne de commande est incorrecte.\n"
                 "\n"
                 "Voir magasin(1) (man magasin) pour le détail.\n",
@@ -191,10 +191,16 @@ int choisir(Demande& demande, int interface)
 
 int allerDans(const char* dossier, Demande& /*demande*/)
 {
-    if (chdir(dossier) != 0) {
-        return refuser("dossier « %s » inutilisable : %s", dossier, std::strerror(errno));
+    if (chdir(dossier) == 0) {
+        return STATUT_REUSSI;
     }
-    return STATUT_REUSSI;
+    if (errno == ENOENT) {
+        std::fprintf(stderr, "magasin : dossier « %s » introuvable\n", dossier);
+    } else {
+        std::fprintf(stderr, "magasin : dossier « %s » inaccessible : %s\n", dossier,
+                     raisonSysteme(errno));
+    }
+    return STATUT_USAGE;
 }
 
 bool commencePar(const char* texte, const char* debut)
@@ -228,7 +234,9 @@ int lireInactivite(const char* texte, Demande& demande)
 int lireJour(const char* texte, Demande& demande)
 {
     if (!jourValide(texte)) {
-        return refuser("jour invalide : « %s » (attendu : AAAA-MM-JJ)", texte);
+        return refuser("date invalide : « %s » (format attendu : AAAA-MM-JJ, par exemple "
+                       "2027-01-03)",
+                       texte);
     }
     std::snprintf(demande.jour.data(), demande.jour.size(), "%s", texte);
     return STATUT_REUSSI;
@@ -330,11 +338,11 @@ int verifierDemande(const Demande& demande)
 {
     bool commandes = demande.action == Action::Commandes;
     if (commandes && demande.interface != INTERFACE_A_DEMANDER) {
-        return refuser("--commandes ne va avec aucune interface (--client, --responsable, "
-                       "--borne)");
+        return refuser("--commandes ne se combine pas avec --client, --responsable ni --borne");
     }
     if (demande.cagnotteDonnee && (commandes || demande.interface == INTERFACE_RESPONSABLE)) {
-        return refuser("l'option --cagnotte ne sert qu'à l'interface client");
+        return refuser("l'option --cagnotte ne s'emploie qu'avec l'interface client (--client, "
+                       "--borne, ou sans option)");
     }
     if (!commandes && (demande.jour[0] != '\0' || demande.suivre)) {
         return refuser("les options --jour et --suivre ne servent qu'avec --commandes");

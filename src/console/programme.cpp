@@ -72,6 +72,6 @@ int statutApresSortie(int statut)
     }
     std::fprintf(stderr, "magasin : erreur d'écriture : %s\n",
                  sortieJetee() && videe ? "sortie bloquée à la fin de la séance"
-                                        : std::strerror(raisonEchecSortie()));
+                                        : raisonSysteme(raisonEchecSortie()));
     return STATUT_ECHEC;
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -41,11 +42,39 @@ int raisonEchecSortie()
     return erreurSortie != 0 ? erreurSortie : EIO;
 }
 
-Euros enEuros(double montant)
+const char* raisonSysteme(int erreur)
+{
+    switch (erreur) {
+    case EACCES:
+    case EPERM:
+        return "accès refusé";
+    case ENOSPC:
+    case EDQUOT:
+        return "disque plein";
+    case ENOENT:
+        return "fichier absent";
+    case EROFS:
+        return "système de fichiers en lecture seule";
+    case EIO:
+        return "erreur d'entrée-sortie";
+    default:
+        return std::strerror(erreur);
+    }
+}
+
+Euros enDecimales(double nombre)
 {
     Euros texte{};
-    std::snprintf(texte.data(), texte.size(), "%.2f €", montant);
+    std::snprintf(texte.data(), texte.size(), "%.2f", nombre);
     std::replace(texte.begin(), texte.end(), '.', ',');
+    return texte;
+}
+
+Euros enEuros(double montant)
+{
+    Euros texte = enDecimales(montant);
+    std::size_t n = std::strlen(texte.data());
+    std::snprintf(texte.data() + n, texte.size() - n, " €");
     return texte;
 }
 

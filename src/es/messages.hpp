@@ -17,10 +17,18 @@ int raisonEchecSortie();
 void perdreSortie(int erreur);
 bool sortiePerdue();
 
-// Un montant en euros à la française (« 29,87 € », « -25,00 € »), pour les écrans du
-// magasin lui-même ; ceux du dialogue d'origine gardent leur point.
+// Un nombre à deux décimales à la française (« 29,87 ») et un montant en euros (« 29,87 € »,
+// « -25,00 € »), pour les écrans du magasin lui-même ; ceux du dialogue d'origine gardent
+// leur point.
 using Euros = std::array<char, 48>;
+Euros enDecimales(double nombre);
 Euros enEuros(double montant);
+
+// La raison d'un échec système dans les messages du magasin lui-même : en français pour les
+// cas ordinaires (accès refusé, disque plein, fichier absent, système de fichiers en lecture
+// seule, erreur d'entrée-sortie), sinon le texte du système. Les lignes « fopen: … » du
+// dialogue d'origine gardent celui du système.
+const char* raisonSysteme(int erreur);
 
 // Écrit sur la sortie d'erreur, après avoir vidé la sortie standard pour garder l'ordre.
 [[gnu::format(printf, 1, 2)]] void afficherErreur(const char* format, ...);

@@ -63,15 +63,17 @@ int lireReel(float& valeur)
 namespace {
 
 // La lecture validée, pour un entier comme pour un réel : lire(valeur) est la conversion.
+// Un nombre refusé par verif est signalé par refus, s'il est donné, sinon par message.
 template <typename T>
 int lireValide(T& destination, int (*lire)(T&), bool (*verif)(T), const char* message,
-               Variante variante, Relance relance)
+               Variante variante, Relance relance, const char* refus = nullptr)
 {
     T valeur{};
     int issue = lire(valeur);
     while (issue != FIN_ENTREE && (issue != LECTURE_OK || !verif(valeur))) {
-        if (message != nullptr) {
-            std::fputs(message, stdout);
+        const char* dit = issue == LECTURE_OK && refus != nullptr ? refus : message;
+        if (dit != nullptr) {
+            std::fputs(dit, stdout);
         }
         viderLigne();
         if (relance != nullptr) {
@@ -95,6 +97,12 @@ int lireEntierValide(int& destination, VerifEntier verif, const char* message, V
                      Relance relance)
 {
     return lireValide(destination, lireEntier, verif, message, variante, relance);
+}
+
+int lireEntierRefuse(int& destination, VerifEntier verif, const char* message, const char* refus,
+                     Variante variante)
+{
+    return lireValide(destination, lireEntier, verif, message, variante, nullptr, refus);
 }
 
 int lireReelValide(float& destination, VerifReel verif, const char* message, Variante variante)

@@ -33,6 +33,10 @@ using Relance = void (*)();
 int lireEntierValide(int& destination, VerifEntier verif, const char* message, Variante variante,
                      Relance relance = nullptr);
 int lireReelValide(float& destination, VerifReel verif, const char* message, Variante variante);
+// La même, qui dit refus pour un nombre que verif refuse, et message pour ce qui n'est pas un
+// nombre.
+int lireEntierRefuse(int& destination, VerifEntier verif, const char* message, const char* refus,
+                     Variante variante);
 
 bool entierQuelconque(int valeur);
 bool entierStrictementPositif(int valeur);

@@ -52,9 +52,13 @@ bool retenir(Differe& differe, int issue, const CompteRendu& compteRendu, const 
         return false; // un nouvel essai, raté comme le premier, déjà dit
     }
     if (issue == ECHEC_FICHIER) {
-        afficherErreur("%s non enregistré dans %s (%s) : il le sera au prochain enregistrement "
-                       "réussi.\n",
-                       change, compteRendu.chemin, std::strerror(compteRendu.erreur));
+        // « Ajout … non enregistré », « Inscription … non enregistrée » : l'accord suit le
+        // nom du changement, seul « Ajout » est masculin.
+        bool masculin = std::strncmp(change, "Ajout", 5) == 0;
+        afficherErreur("%s non enregistré%s dans %s (%s) : %s le sera au prochain "
+                       "enregistrement réussi.\n",
+                       change, masculin ? "" : "e", compteRendu.chemin,
+                       raisonSysteme(compteRendu.erreur), masculin ? "il" : "elle");
         differe.echecDit = true;
         return false;
     }

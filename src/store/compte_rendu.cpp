@@ -46,8 +46,8 @@ void rapporterFusion(const CompteRendu& compteRendu)
             afficherErreur("Catalogue plein : l'article %d n'a pas pu être ajouté.\n", n);
             break;
         case Incident::ArticleSupprime:
-            afficherErreur("Article %d supprimé entre-temps par une autre séance : sa "
-                           "modification n'est pas enregistrée.\n",
+            afficherErreur("Article %d supprimé entre-temps par une autre séance : la "
+                           "modification n'a pas été enregistrée.\n",
                            n);
             break;
         }
@@ -71,7 +71,7 @@ void rapporterEcriture(const CompteRendu& compteRendu)
     if (compteRendu.erreurVerrou != 0) {
         afficherErreur("Verrou des sauvegardes (.magasin-verrou) inaccessible à côté de %s : "
                        "%s\n",
-                       compteRendu.chemin, std::strerror(compteRendu.erreurVerrou));
+                       compteRendu.chemin, raisonSysteme(compteRendu.erreurVerrou));
     }
     if (std::strcmp(compteRendu.chemin, CHEMIN_ARTICLES) == 0) {
         afficherErreur("\n Problème ouverture ficher\n");
