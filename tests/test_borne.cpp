@@ -269,6 +269,32 @@ TEST_F(Borne, UneCaisseRateeEstDiteEtMetLaBorneHorsService)
     EXPECT_EQ(p.recu.find("Client non trouvé"), std::string::npos) << p.recu;
 }
 
+// Un journal des commandes qui ne peut pas s'écrire (un dossier à sa place) : la commande
+// est dite non enregistrée au client, et la borne reste hors service, au-delà de ses essais
+// de cinq secondes, tant que le journal ne peut pas s'écrire ; puis elle sert de nouveau.
+TEST_F(Borne, UnJournalQuiNeSEcritPasMetLaBorneHorsService)
+{
+    fs::path journal = dossier / "donnee" / "commandes.txt";
+    fs::create_directory(journal);
+    Processus p = borne(false);
+    ecrire(p, "1\n" + OUVRIR + ACHAT + "9\n0\n");
+    ASSERT_TRUE(attendre(p, "Votre commande n'a pas pu être enregistrée : adressez-vous au "
+                            "comptoir.\n" +
+                                AU_REVOIR + HORS_SERVICE))
+        << p.recu;
+    std::this_thread::sleep_for(6s);
+    EXPECT_TRUE(p.recu.ends_with(HORS_SERVICE)) << p.recu; // pas de retour à l'heure seule
+    fs::remove(journal);
+    ASSERT_TRUE(attendre(p, HORS_SERVICE + NUMERO)) << p.recu;
+    fermerEntree(p);
+    EXPECT_EQ(finir(p), 1);
+    EXPECT_EQ(p.erreursRecues,
+              commandeNonEnregistree("Is a directory", "1 1 10.00 1.00 0.00 10 1 1.00 1.00 10.00") +
+                  "magasin : borne hors service : donnee/commandes.txt : Is a directory\n"
+                  "magasin : borne de nouveau en service.\n");
+    EXPECT_EQ(registre(), ::registre({{1, 1}, {2, 0}}));
+}
+
 // Des fichiers qui ne se lisent plus (un dossier à la place du catalogue) : au numéro, la
 // borne n'ouvre pas de séance, se dit hors service, ne tourne pas à vide pendant la panne,
 // et sert de nouveau dès que le catalogue revient.

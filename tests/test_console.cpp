@@ -147,6 +147,16 @@ INSTANTIATE_TEST_SUITE_P(
         CasOptions{{"--help", "x"}, AIDE, "", 0}, CasOptions{{"--version"}, VERSION, "", 0},
         CasOptions{{"-V"}, VERSION, "", 0}, CasOptions{{"--client", "-V"}, VERSION, "", 0},
         CasOptions{{"--bogus"}, "", refus("option inconnue : --bogus"), 2},
+        // Qui commence seulement comme une option n'en est pas une.
+        CasOptions{{"--commandes", "--journee"}, "", refus("option inconnue : --journee"), 2},
+        CasOptions{{"--cagnottes=ajout"}, "", refus("option inconnue : --cagnottes=ajout"), 2},
+        // Chaque option sans sa valeur dit ce qu'elle attend.
+        CasOptions{
+            {"--commandes", "--jour"}, "", refus("l'option --jour demande un jour AAAA-MM-JJ"), 2},
+        CasOptions{{"--client", "--cagnotte"},
+                   "",
+                   refus("l'option --cagnotte demande une règle (ajout ou paiement)"),
+                   2},
         CasOptions{{"-x"}, "", refus("option inconnue : -x"), 2},
         CasOptions{{"--help=1"}, "", refus("option inconnue : --help=1"), 2},
         CasOptions{{"x", "--help"}, "", refus("argument inattendu : x"), 2},
@@ -180,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                    refus("durée d'inactivité invalide : « 99999999999999999999 » (de 0 "
                          "à 86400 secondes)"),
                    2},
+        CasOptions{{"--borne", "--inactivite=86400", "--version"}, VERSION, "", 0},
         CasOptions{{"--inactivite=5", "--client"},
                    "",
                    refus("l'option --inactivite ne sert qu'avec --borne"),
