@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <set>
 #include <sstream>
+#include <thread>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -495,6 +498,54 @@ TEST_F(Commandes, LaNumerotationContinueApresUneArchive)
     poser("commandes.numero", "50\n");
     EXPECT_EQ(executer("2\n" + ACHAT_4).statut, 0);
     EXPECT_EQ(sansDates(contenu("commandes.txt")), "43 DATE" + LIGNES_4 + "51 DATE" + LIGNES_4);
+}
+
+// --suivre : une ligne vue à moitié écrite n'est listée qu'entière ; un journal archivé
+// (renommé) puis recréé est suivi depuis son début ; un journal qui est un lien vers un autre
+// dossier, qu'inotify sur donnee/ ne voit pas changer, l'est au regard de chaque seconde.
+TEST_F(Commandes, SuivreVoitLesLignesEntieresDeChaqueJournal)
+{
+    fs::path ailleurs = dossier / "ailleurs";
+    fs::create_directory(ailleurs);
+    ecrireFichier(ailleurs / "commandes.txt", "");
+    fs::create_symlink(ailleurs / "commandes.txt", dossier / "donnee" / "commandes.txt");
+    Processus comptoir = lancer(dossier, {.arguments = {"--commandes", "--suivre"}});
+    ASSERT_TRUE(attendre(comptoir, "(Ctrl-C pour arrêter)…\n\n")) << comptoir.recu;
+    const std::string premiere = commande(1, "2026-12-25", 5, "0 0.00 0.00 0.00");
+    ecrireFichier(ailleurs / "commandes.txt", premiere.substr(0, 20));
+    std::this_thread::sleep_for(1500ms); // plus que le regard d'une seconde
+    EXPECT_EQ(comptoir.recu.find("Commande n° 1"), std::string::npos) << comptoir.recu;
+    ecrireFichier(ailleurs / "commandes.txt", premiere);
+    EXPECT_TRUE(attendre(comptoir, "Commande n° 1, 10:00:00, client 5\n" + ENTETE_COMPTOIR + "  " +
+                                       totaux("0,00", "0,00", "0,00") + "\n\n"))
+        << comptoir.recu;
+    fs::rename(ailleurs / "commandes.txt", ailleurs / "archive.txt");
+    ecrireFichier(ailleurs / "commandes.txt", commande(2, "2026-12-25", 4, "0 0.00 0.00 0.00") +
+                                                  commande(3, "2026-12-25", 5, "0 0.00 0.00 0.00"));
+    EXPECT_TRUE(attendre(comptoir, "Commande n° 3, 10:00:00, client 5\n" + ENTETE_COMPTOIR + "  " +
+                                       totaux("0,00", "0,00", "0,00") + "\n\n"))
+        << comptoir.recu;
+    EXPECT_NE(comptoir.recu.find("Commande n° 2, 10:00:00, client 4\n"), std::string::npos)
+        << comptoir.recu;
+    kill(comptoir.pid, SIGINT);
+    EXPECT_EQ(finir(comptoir), 0);
+    EXPECT_EQ(comptoir.erreursRecues, "");
+}
+
+// --commandes dont la sortie n'a plus de lecteur : dit, statut 1, jamais tué en silence par
+// SIGPIPE.
+TEST_F(Commandes, UneListeSansLecteurLeDit)
+{
+    std::string journal;
+    for (int n = 1; n <= 2000; ++n) { // bien plus qu'un tube n'en tient
+        journal += commande(n, "2026-12-25", 4, LIGNES_4.substr(3, LIGNES_4.size() - 4));
+    }
+    poser("commandes.txt", journal);
+    Processus p = lancer(dossier, {.arguments = {"--commandes", "--jour=2026-12-25"}});
+    close(p.sortie);
+    p.sortie = -1;
+    EXPECT_EQ(finir(p), 1);
+    EXPECT_EQ(p.erreursRecues, "magasin : erreur d'écriture : Broken pipe\n");
 }
 
 // SIGTERM (un écran lancé par un gestionnaire de services) finit --suivre comme Ctrl-C.

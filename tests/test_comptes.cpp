@@ -412,6 +412,24 @@ TEST_F(Comptes, UnRegistreMonteSeLitEtSEcritEnPlace)
     EXPECT_EQ(bak, registre({{1, 0}}) + "illisible\n");
 }
 
+// Un catalogue que le compte de la borne n'a pas le droit de lire met la borne hors service,
+// la raison dite en français au journal, jusqu'à ce qu'il le puisse.
+TEST_F(Comptes, UnCatalogueSansDroitDeLectureMetLaBorneHorsService)
+{
+    fs::permissions(donnee, fs::perms(0777));
+    poser("articles.txt", catalogue({{10, 1, 2, 10}}), 0, 0, fs::perms(0600));
+    poser("client.txt", registre({{1, 0}}), 0, 0, fs::perms(0666));
+    Processus p = lancer(dossier, {.arguments = {"--borne", "--inactivite=0"}, .compte = ETRANGER});
+    ecrire(p, "1\n");
+    EXPECT_TRUE(attendre(p, "\nBorne hors service : adressez-vous au comptoir.\n")) << p.recu;
+    fs::permissions(donnee / "articles.txt", fs::perms(0644));
+    EXPECT_TRUE(attendreErreurs(p, "de nouveau en service")) << p.erreursRecues;
+    fermerEntree(p);
+    EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+    EXPECT_EQ(p.erreursRecues, "magasin : borne hors service : donnee/articles.txt : accès refusé\n"
+                               "magasin : borne de nouveau en service.\n");
+}
+
 // Un compte qui peut lire le catalogue et qui garde son verrou de lecture ne retient pas la
 // réécriture en place (ni, avec elle, le verrou du magasin) : elle échoue au bout de deux
 // secondes en le disant, reste en attente, et entre en quittant, le fichier relâché.
