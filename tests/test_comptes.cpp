@@ -478,7 +478,8 @@ TEST_F(Comptes, UneLectureAttendLaReecritureEnPlace)
 }
 
 // Un dossier donnee/ créé par un vendeur dans le dossier de groupe du magasin, à sa première
-// sauvegarde, sert à tous : la vendeuse y enregistre à son tour.
+// sauvegarde, sert à tous : la vendeuse y enregistre à son tour, et le vendeur ajoute au
+// journal qu'elle a créé.
 TEST_F(Comptes, UnDossierDonneeCreeParUnCollegueSertATous)
 {
     fs::remove_all(donnee);
@@ -497,6 +498,17 @@ TEST_F(Comptes, UnDossierDonneeCreeParUnCollegueSertATous)
     EXPECT_EQ(listerDossier(donnee),
               (std::vector<std::string>{"articles.txt", "client.txt", "commandes.numero",
                                         "commandes.txt"}));
+    // Le journal et son compteur, créés par la vendeuse, ont les droits du groupe : la caisse
+    // du vendeur y ajoute sa commande.
+    for (const char* nom : {"commandes.txt", "commandes.numero"}) {
+        struct stat f = etat(donnee / nom);
+        EXPECT_EQ(f.st_gid, GROUPE_MAGASIN) << nom;
+        EXPECT_EQ(f.st_mode & 0060, 0060U) << nom;
+    }
+    Issue encore = seance(VENDEUR_B, KIOSQUE_1);
+    EXPECT_EQ(encore.statut, 0) << encore.erreurs;
+    EXPECT_EQ(lireFichier(donnee / "commandes.numero"), "2\n");
+    EXPECT_TRUE(lireFichier(donnee / "commandes.txt").find("\n2 ") != std::string::npos);
 }
 
 // Un compte qui ne peut pas écrire .magasin-verrou attend quand même le même verrou, jamais
@@ -615,6 +627,26 @@ class Liens : public Comptes {
     fs::path prive;
     fs::path misDeCote;
 };
+
+// Un journal que le responsable a fait lien vers un dossier d'archives, à lui, est suivi
+// comme les fichiers de données : la commande y est ajoutée, le compteur à côté d'elle, et le
+// lien reste un lien.
+TEST_F(Liens, UnJournalLienDuCompteQuiLanceEstSuivi)
+{
+    poser("articles.txt", catalogue({{10, 1, 1, 10}}), 0, GROUPE_MAGASIN, fs::perms(0660));
+    poser("client.txt", registre({{1, 0}}), 0, GROUPE_MAGASIN, fs::perms(0660));
+    fs::path archives = dossier / "archives";
+    fs::create_directory(archives);
+    ASSERT_EQ(chown(archives.c_str(), RESPONSABLE.uid, RESPONSABLE.gid), 0);
+    planter("commandes.txt", archives / "2027.txt", RESPONSABLE);
+    Issue i = seance(RESPONSABLE, KIOSQUE_1);
+    EXPECT_EQ(i.statut, 0) << i.erreurs;
+    EXPECT_EQ(i.erreurs, "");
+    EXPECT_TRUE(fs::is_symlink(donnee / "commandes.txt"));
+    EXPECT_TRUE(lireFichier(archives / "2027.txt").starts_with("1 "))
+        << lireFichier(archives / "2027.txt");
+    EXPECT_EQ(lireFichier(archives / "commandes.numero"), "1\n");
+}
 
 TEST_F(Liens, UnLienPlanteParUnAutreCompteNEstPasSuivi)
 {
