@@ -198,6 +198,27 @@ TEST_F(Borne, UneSeanceSansSaisieEstFermee)
     EXPECT_TRUE(p.recu.ends_with(AU_REVOIR + NUMERO)) << p.recu;
 }
 
+// La limite d'inactivité compte depuis la dernière saisie, pas depuis l'ouverture de la
+// séance : un client qui tape toutes les 1,2 secondes garde sa séance de 2 secondes.
+TEST_F(Borne, LInactiviteCompteDepuisLaDerniereSaisie)
+{
+    Processus p = borne(false, {"--inactivite=2"});
+    ecrire(p, "1\n" + OUVRIR);
+    ASSERT_TRUE(attendre(p, MENU)) << p.recu;
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(1200ms);
+        ecrire(p, "1\n");
+    }
+    auto derniere = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        attendre(p, "Séance fermée : aucune saisie depuis 2 secondes.\n" + AU_REVOIR + NUMERO))
+        << p.recu;
+    EXPECT_GE(std::chrono::steady_clock::now() - derniere, 1900ms);
+    EXPECT_EQ(p.recu.find("Séance fermée"), p.recu.rfind("Séance fermée")) << p.recu;
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0);
+}
+
 // SIGTERM finit la séance comme la fin de l'entrée, crédit enregistré, puis l'exécution,
 // tout de suite.
 TEST_F(Borne, SigTermFinitLaSeanceEtLExecution)
@@ -400,6 +421,28 @@ TEST_F(Borne, LaCaisseDitCeQuiResteARegler)
     kill(p.pid, SIGTERM);
     EXPECT_EQ(finir(p), 0) << p.erreursRecues;
     EXPECT_EQ(registre(), ::registre({{1, 1.60}, {2, 0}}));
+}
+
+// Un crédit que le registre n'a pas pu prendre (la cagnotte, montée entre-temps ailleurs,
+// serait sortie des nombres) est dit au client avant le numéro de sa commande.
+TEST_F(Borne, UnCreditRefuseParLeRegistreEstDitAvantLeNumero)
+{
+    ecrireFichier(dossier / "donnee" / "articles.txt",
+                  catalogue({{10, 1, 1, 10}, {20, 1, 1, 3e38}}));
+    Processus p = borne(false);
+    ecrire(p, "1\n" + OUVRIR + "2\n20\n1\n");
+    ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
+    ecrireFichier(dossier / "donnee" / "client.txt", "1 3.4e38 0\n2 0 0\n");
+    ecrire(p, "9\n0\n");
+    ASSERT_TRUE(attendre(p, AU_REVOIR + NUMERO)) << p.recu;
+    EXPECT_NE(p.recu.find("Votre cagnotte n'a pas pu être mise à jour : adressez-vous au "
+                          "comptoir.\nCommande n° 1 enregistrée.\n"),
+              std::string::npos)
+        << p.recu;
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 1) << p.erreursRecues;
+    EXPECT_EQ(p.erreursRecues, "Cagnotte du client 1 trop élevée : les crédits de cette séance "
+                               "n'ont pas pu être enregistrés.\n");
 }
 
 // À une borne, une quantité changée passe les trois limites comme un ajout, avec les mêmes

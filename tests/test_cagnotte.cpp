@@ -65,6 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "4\n0\n100\n100\n2\n101\n2\n4\n101\n-3\n1\n9\n0\n",
                  registre({{4, 12.5}, {5, 0}, {6, 100}}),
                  QTE + AU_MOINS_UN + "Quantité modifiée avec succès.\n", ""},
+        // Tout le total déduit : rien n'est payé, rien n'est crédité, rien n'est refusé.
+        CasRegle{"UneDeductionEgaleAuTotalEstPermise", "paiement",
+                 "6\n0\n100\n100\n2\n101\n3\n9\n1\n75\n", registre({{4, 10}, {5, 0}, {6, 25}}),
+                 MONTANT + DEDUIT + AU_REVOIR, TROP},
         // 75.00 achetés, 5.00 déduits : 7.00 de crédit sur les 70.00 payés.
         CasRegle{"CreditDeCeQuiEstPaye", "paiement", "4\n0\n100\n100\n2\n101\n3\n9\n1\n5\n",
                  registre({{4, 12}, {5, 0}, {6, 100}}), MONTANT + DEDUIT + AU_REVOIR, ""},
