@@ -549,6 +549,21 @@ TEST_F(Comptes, UnVerrouQuiNeSOuvrePasFaitEchouerSansPartager)
     EXPECT_EQ(lireFichier(donnee / "commandes.txt"), "");
 }
 
+// Le bureau qui quitte, le verrou impossible à ouvrir : sa dernière sauvegarde le dit en
+// nommant le verrou, et finit en échec.
+TEST_F(Comptes, EnQuittantUnVerrouQuiNeSOuvrePasEstDit)
+{
+    int verrou = magasinOuvertAuVerrouTenu(fs::perms(0600));
+    ASSERT_GE(verrou, 0);
+    Issue i = seance(ETRANGER, "1\n9\n");
+    close(verrou);
+    EXPECT_EQ(i.statut, 1);
+    EXPECT_EQ(i.erreurs, "Verrou des sauvegardes (.magasin-verrou) inaccessible à côté de "
+                         "donnee/articles.txt : accès refusé\n" +
+                             ECHEC_ARTICLES);
+    EXPECT_EQ(lireFichier(donnee / "articles.txt"), catalogue({{10, 1, 1, 10}}));
+}
+
 // Un dossier sticky (1777), et le registre d'une autre, lisible et modifiable par tous : le
 // renommage le refuserait, la sauvegarde l'écrit en place, qui garde son propriétaire.
 TEST_F(Comptes, DossierStickyFichierDUneAutre)

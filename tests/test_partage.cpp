@@ -484,6 +484,9 @@ TEST_F(Rencontre, LAttenteDuVerrouEstDite)
         "Sauvegarde en attente : une autre séance de magasin enregistre dans donnee/...\n";
     auto debut = std::chrono::steady_clock::now();
     EXPECT_TRUE(attendreErreurs(p, attente)) << p.erreursRecues;
+    auto dit = std::chrono::steady_clock::now() - debut; // après deux secondes, pas bien plus
+    EXPECT_GE(dit, std::chrono::milliseconds(1900));
+    EXPECT_LE(dit, std::chrono::milliseconds(3500));
     kill(p.pid, SIGTERM);
     std::this_thread::sleep_until(debut + std::chrono::seconds(5)); // dit une fois, même long
     EXPECT_TRUE(enVie(p));
