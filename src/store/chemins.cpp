@@ -41,6 +41,44 @@ DIR* ouvrirListe(int dossier)
 }
 
 // Les droits d'un nouveau fichier (ou dossier) créé dans un dossier d'état donné.
+namespace {
+
+// Répète appel(fait), qui transfère à partir de l'octet fait et rend ce qu'a rendu pread ou
+// pwrite, jusqu'à taille octets.
+template <typename Appel>
+bool transfererTout(std::size_t taille, Appel appel)
+{
+    std::size_t fait = 0;
+    while (fait < taille) {
+        ssize_t n = appel(fait);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            errno = n == 0 ? EIO : errno;
+            return false;
+        }
+        fait += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool lireEnEntier(int fd, char* debut, std::size_t taille, off_t position)
+{
+    return transfererTout(taille, [&](std::size_t fait) {
+        return pread(fd, debut + fait, taille - fait, position + static_cast<off_t>(fait));
+    });
+}
+
+bool ecrireEnEntier(int fd, const char* debut, std::size_t taille, off_t position)
+{
+    return transfererTout(taille, [&](std::size_t fait) {
+        return pwrite(fd, debut + fait, taille - fait, position + static_cast<off_t>(fait));
+    });
+}
+
 bool pointDeMontage(int fd, int dossier)
 {
     struct statx etat {};

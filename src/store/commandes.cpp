@@ -111,24 +111,6 @@ off_t reparerFin(int fd)
     return saut + 1;
 }
 
-// Lit taille octets du fichier fd à partir de debut dans bloc. Faux, errno posé.
-bool lireBloc(int fd, char* bloc, std::size_t taille, off_t debut)
-{
-    std::size_t fait = 0;
-    while (fait < taille) {
-        ssize_t n = pread(fd, bloc + fait, taille - fait, debut + static_cast<off_t>(fait));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            errno = n == 0 ? EIO : errno;
-            return false;
-        }
-        fait += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Le numéro au début du texte t, de longueur n (arrêté à son saut de ligne et à
 // TAILLE_NUMERO octets), ou 0 s'il n'en a pas.
 int numeroEnDebut(const char* t, std::size_t n)
@@ -158,7 +140,7 @@ int dernierNumero(int fd, off_t taille)
         off_t debut = std::max<off_t>(0, fin - TAILLE_RECHERCHE);
         off_t lecture = debut > 0 ? debut - 1 : 0;
         off_t limite = std::min<off_t>(taille, fin + TAILLE_NUMERO);
-        if (!lireBloc(fd, bloc.data(), static_cast<std::size_t>(limite - lecture), lecture)) {
+        if (!lireEnEntier(fd, bloc.data(), static_cast<std::size_t>(limite - lecture), lecture)) {
             return -1;
         }
         for (off_t p = fin - 1; p >= debut; --p) {

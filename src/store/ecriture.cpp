@@ -193,23 +193,6 @@ bool ouvrirEnPlace(Ecriture& ecriture, int fd)
     return ecriture.fichier != nullptr;
 }
 
-bool ecrireTout(int fd, const char* debut, std::size_t taille)
-{
-    std::size_t fait = 0;
-    while (fait < taille) {
-        ssize_t n = pwrite(fd, debut + fait, taille - fait, static_cast<off_t>(fait));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            errno = n == 0 ? EIO : errno;
-            return false;
-        }
-        fait += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Prend le verrou exclusif du fichier fd, que les lectures partagent. Tout compte qui peut
 // lire le fichier peut le tenir : il n'est attendu que deux secondes, verrou du magasin
 // tenu. Faux, errno posé (EWOULDBLOCK quand l'attente est passée).
@@ -254,30 +237,12 @@ bool allonger(int fd, std::size_t ancienne, std::size_t nouvelle)
     return true;
 }
 
-// Lit les taille premiers octets du fichier fd dans debut. Faux, errno posé.
-bool lireTout(int fd, char* debut, std::size_t taille)
-{
-    std::size_t fait = 0;
-    while (fait < taille) {
-        ssize_t n = pread(fd, debut + fait, taille - fait, static_cast<off_t>(fait));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            errno = n == 0 ? EIO : errno;
-            return false;
-        }
-        fait += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Écrit d'un coup au début du fichier fd contenu, de longueur taille, complété de sauts de
 // ligne jusqu'à total ; le fichier se lit alors comme contenu. Faux, errno posé.
 bool poser(int fd, char* contenu, std::size_t taille, std::size_t total)
 {
     std::memset(contenu + taille, '\n', total - taille);
-    return ecrireTout(fd, contenu, total);
+    return ecrireEnEntier(fd, contenu, total, 0);
 }
 
 // Le contenu assemblé écrit d'un coup au début de la cible, complété de sauts de ligne
@@ -306,7 +271,7 @@ bool terminerEnPlace(Ecriture& ecriture)
     int fd = ecriture.enPlace;
     // Exclusif le temps d'écrire : aucune lecture ne voit l'ancien et le nouveau mêlés. Il est
     // rendu quand le fichier se ferme, la sauvegarde finie.
-    if (!prendreEnPlace(fd) || !lireTout(fd, tamponAncien.data(), ancienne) ||
+    if (!prendreEnPlace(fd) || !lireEnEntier(fd, tamponAncien.data(), ancienne, 0) ||
         !allonger(fd, ancienne, total)) {
         return false;
     }

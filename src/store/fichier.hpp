@@ -51,6 +51,12 @@ struct Lieu {
     ~Lieu();
 };
 
+// Lit (pread) ou écrit (pwrite) taille octets de debut à la position donnée de fd, en
+// reprenant après un signal ou un transfert partiel. Faux, errno posé (EIO pour une fin de
+// fichier avant la fin).
+bool lireEnEntier(int fd, char* debut, std::size_t taille, off_t position);
+bool ecrireEnEntier(int fd, const char* debut, std::size_t taille, off_t position);
+
 // Chemins et droits. composer écrit format (deux %s, a et b) dans nom ; faux, ENAMETOOLONG,
 // s'il n'y tient pas.
 bool composer(Chemin& nom, const char* format, const char* a, const char* b);
