@@ -430,6 +430,24 @@ TEST_F(Comptes, UnCatalogueSansDroitDeLectureMetLaBorneHorsService)
                                "magasin : borne de nouveau en service.\n");
 }
 
+// Un compteur des numéros que ce compte ne peut ni lire ni ouvrir (celui d'un autre, 0600) :
+// la commande est numérotée d'après le journal, sans échec, et le compteur, dans un dossier
+// où tous écrivent, est remplacé.
+TEST_F(Comptes, UnCompteurInaccessibleLaisseLeJournalNumeroter)
+{
+    fs::permissions(donnee, fs::perms(0777));
+    poser("articles.txt", catalogue({{10, 1, 2, 10}}), 0, 0, fs::perms(0666));
+    poser("client.txt", registre({{1, 0}}), 0, 0, fs::perms(0666));
+    poser("commandes.txt", "4 2026-12-24T10:00:00+0100 1 0 0.00 0.00 0.00\n", 0, 0,
+          fs::perms(0666));
+    poser("commandes.numero", "4\n", 0, 0, fs::perms(0600));
+    Issue i = seance(ETRANGER, KIOSQUE_1);
+    EXPECT_EQ(i.statut, 0) << i.erreurs;
+    EXPECT_EQ(i.erreurs, "");
+    EXPECT_NE(lireFichier(donnee / "commandes.txt").find("\n5 "), std::string::npos);
+    EXPECT_EQ(lireFichier(donnee / "commandes.numero"), "5\n");
+}
+
 // Un compte qui peut lire le catalogue et qui garde son verrou de lecture ne retient pas la
 // réécriture en place (ni, avec elle, le verrou du magasin) : elle échoue au bout de deux
 // secondes en le disant, reste en attente, et entre en quittant, le fichier relâché.

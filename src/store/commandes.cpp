@@ -157,13 +157,21 @@ int dernierNumero(int fd, off_t taille)
     return 0;
 }
 
-// Le dernier numéro réservé, lu dans le compteur (0 s'il n'existe pas encore, ou ne dit pas
-// un numéro) ; -1, errno posé, s'il ne se lit pas.
+// Vrai si le compteur n'a pas pu se lire ou s'écrire faute de droits (un dossier en lecture
+// seule, un compteur d'un autre compte) : le journal seul donne alors le numéro, exact sur un
+// disque local.
+bool sansCompteur(int erreur)
+{
+    return erreur == EACCES || erreur == EPERM || erreur == EROFS;
+}
+
+// Le dernier numéro réservé, lu dans le compteur (0 s'il n'existe pas encore, ne dit pas un
+// numéro, ou que ce compte n'a pas le droit de le lire) ; -1, errno posé, s'il ne se lit pas.
 int numeroReserve(const Lieu& compteur)
 {
     Lecture lecture(ouvrirAJour(compteur));
     if (lecture.fichier == nullptr) {
-        return errno == ENOENT ? 0 : -1;
+        return errno == ENOENT || sansCompteur(errno) ? 0 : -1;
     }
     Flux flux = ouvrirFlux(lecture.fichier, false);
     int numero = 0;
@@ -269,14 +277,6 @@ bool ecrireLigne(int fd, off_t taille, std::size_t longueur)
     }
     errno = erreur;
     return false;
-}
-
-// Vrai si le compteur n'a pas pu s'écrire faute de droits (un dossier en lecture seule, un
-// compteur d'un autre compte) : le journal seul donne alors le numéro, exact sur un disque
-// local.
-bool sansCompteur(int erreur)
-{
-    return erreur == EACCES || erreur == EPERM || erreur == EROFS;
 }
 
 // L'ajout, le journal ouvert et sous le verrou : le numéro suit le plus grand du journal et
