@@ -629,6 +629,20 @@ class Liens : public Comptes {
         Comptes::TearDown();
     }
 
+    // Un fichier au contenu donné dans un sous-dossier de groupe du magasin (root, groupe du
+    // magasin, 02770 ; le fichier 0660), créé s'il manque ; rend son chemin.
+    fs::path poserEnGroupe(const char* sousDossier, const char* nom, const std::string& contenu)
+    {
+        fs::path dans = dossier / sousDossier;
+        fs::create_directory(dans);
+        EXPECT_EQ(chown(dans.c_str(), 0, GROUPE_MAGASIN), 0);
+        fs::permissions(dans, fs::perms(02770));
+        ecrireFichier(dans / nom, contenu);
+        EXPECT_EQ(chown((dans / nom).c_str(), 0, GROUPE_MAGASIN), 0);
+        fs::permissions(dans / nom, fs::perms(0660));
+        return dans / nom;
+    }
+
     void planter(const char* nom, const fs::path& cible, const Compte& par)
     {
         fs::create_symlink(cible, donnee / nom);
@@ -791,13 +805,7 @@ TEST_F(Liens, UnDonneeDeplaceAvantSonParentNeMenePasAilleurs)
 {
     ASSERT_EQ(chown(dossier.c_str(), 0, GROUPE_MAGASIN), 0);
     fs::permissions(dossier, fs::perms(02770));
-    fs::path commun = dossier / "commun";
-    fs::create_directory(commun);
-    ASSERT_EQ(chown(commun.c_str(), 0, GROUPE_MAGASIN), 0);
-    fs::permissions(commun, fs::perms(02770));
-    ecrireFichier(commun / "client.txt", registre({{1, 0}}));
-    ASSERT_EQ(chown((commun / "client.txt").c_str(), 0, GROUPE_MAGASIN), 0);
-    fs::permissions(commun / "client.txt", fs::perms(0660));
+    fs::path commun = poserEnGroupe("commun", "client.txt", registre({{1, 0}})).parent_path();
     poser("articles.txt", catalogue({{10, 1, 1, 10}}), 0, GROUPE_MAGASIN, fs::perms(0660));
     planter("client.txt", "../commun/client.txt", RESPONSABLE);
     fs::path piege = dossier / "piege";
@@ -847,13 +855,7 @@ TEST_F(Liens, UnLienDuProprietaireDuDossierDeRootOuDeSoiEstSuivi)
 {
     ASSERT_EQ(chown(donnee.c_str(), VENDEUR_B.uid, GROUPE_MAGASIN), 0);
     fs::permissions(donnee, fs::perms(02770));
-    fs::path partage = dossier / "partage";
-    fs::create_directory(partage);
-    ASSERT_EQ(chown(partage.c_str(), 0, GROUPE_MAGASIN), 0);
-    fs::permissions(partage, fs::perms(02770));
-    ecrireFichier(partage / "registre", registre({{1, 0}}));
-    ASSERT_EQ(chown((partage / "registre").c_str(), 0, GROUPE_MAGASIN), 0);
-    fs::permissions(partage / "registre", fs::perms(0660));
+    fs::path partage = poserEnGroupe("partage", "registre", registre({{1, 0}})).parent_path();
     planter("client.txt", partage / "registre", VENDEUR_B);
     planter("articles.txt", prive / "catalogue", RESPONSABLE);
     Issue i = seance(RESPONSABLE, "1\n5\n7\n1\n1\n1\n8\n5\n9\n");

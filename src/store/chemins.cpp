@@ -40,7 +40,6 @@ DIR* ouvrirListe(int dossier)
     return liste;
 }
 
-// Les droits d'un nouveau fichier (ou dossier) créé dans un dossier d'état donné.
 namespace {
 
 // Répète appel(fait), qui transfère à partir de l'octet fait et rend ce qu'a rendu pread ou
@@ -92,6 +91,7 @@ bool pointDeMontage(int fd, int dossier)
            fichier.st_dev != parent.st_dev; // un noyau d'avant 5.8
 }
 
+// Les droits d'un nouveau fichier (ou dossier) créé dans un dossier d'état donné.
 mode_t droitsNouveaux(const struct stat& dossier, mode_t base)
 {
     mode_t masque = umask(0);

@@ -14,7 +14,7 @@
 // comparé à la liste du dossier), là où la taille du journal qu'elle garde en cache peut
 // dater d'avant l'ajout d'une autre : jamais deux commandes n'ont le même numéro. Une caisse
 // tuée entre la réservation et l'ajout laisse un numéro sans commande. Un compte qui ne peut
-// pas écrire le compteur (ni le créer) numérote d'après le journal seul. Un journal archivé
+// ni lire ni écrire le compteur (ni le créer) numérote d'après le journal seul. Un journal archivé
 // (renommé) laisse le compteur : la numérotation continue.
 //
 // Le fichier ne fait que grandir : chaque ajout se fait sous le verrou des sauvegardes, par
@@ -73,12 +73,10 @@ off_t sautAvant(int fd, off_t fin)
     std::array<char, TAILLE_BLOC> bloc{};
     while (fin > 0) {
         off_t debut = fin > TAILLE_BLOC ? fin - TAILLE_BLOC : 0;
-        ssize_t lus = pread(fd, bloc.data(), static_cast<std::size_t>(fin - debut), debut);
-        if (lus != fin - debut) {
-            errno = lus < 0 ? errno : EIO;
+        if (!lireEnEntier(fd, bloc.data(), static_cast<std::size_t>(fin - debut), debut)) {
             return -2;
         }
-        for (off_t i = lus - 1; i >= 0; --i) {
+        for (off_t i = fin - debut - 1; i >= 0; --i) {
             if (bloc[static_cast<std::size_t>(i)] == '\n') {
                 return debut + i;
             }
@@ -98,7 +96,7 @@ off_t reparerFin(int fd)
     }
     off_t taille = etat.st_size;
     char dernier = '\n';
-    if (taille > 0 && pread(fd, &dernier, 1, taille - 1) != 1) {
+    if (taille > 0 && !lireEnEntier(fd, &dernier, 1, taille - 1)) {
         return -1;
     }
     if (dernier == '\n') {

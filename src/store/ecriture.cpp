@@ -13,9 +13,10 @@
 // la place par des sauts de ligne en fin de fichier (un disque plein l'arrête là, l'ancien
 // contenu intact), puis tout le nouveau contenu va en une écriture au début, complété de
 // sauts de ligne jusqu'à l'ancienne longueur, est mis sur disque, puis le fichier est
-// tronqué à sa longueur et remis sur disque ; à chaque instant il se lit comme l'ancien contenu ou
-// comme le nouveau. Une écriture ou une mise sur disque ratée remet l'ancien contenu (gardé en
-// mémoire) : la sauvegarde est ratée, et le changement qui reste en attente n'entrera qu'une fois.
+// tronqué à sa longueur et remis sur disque ; à chaque instant il se lit comme l'ancien
+// contenu ou comme le nouveau. Une écriture ou une mise sur disque ratée remet l'ancien
+// contenu (gardé en mémoire) : la sauvegarde est ratée, et le changement qui reste en
+// attente n'entrera qu'une fois.
 #include "es/temps.hpp"
 #include "store/commandes.hpp"
 #include "store/fichier.hpp"
