@@ -494,6 +494,20 @@ TEST_F(Stockage, UnNomQuiRessembleAUnTemporaireReste)
 
 // Une chaîne de liens relatifs se suit lien par lien, chacun depuis son propre dossier, au
 // chargement comme à la sauvegarde.
+// Un lien absolu repart de la racine : un « .. » à la racine y reste, comme pour le noyau,
+// sans qu'un dossier traversé avant le lien compte (un lien « /../chemin absolu »).
+TEST_F(Stockage, UnLienAbsoluRepartDeLaRacine)
+{
+    fs::create_directories("a");
+    ecrire("a/registre", registre({{1, 1}}));
+    fs::create_symlink("/.." + (fs::current_path() / "a/registre").string(), CHEMIN_CLIENTS);
+    ASSERT_EQ(chargerClients(), 1);
+    c.numClient[1] = 2;
+    c.nb = 2;
+    ASSERT_EQ(sauverClients(1), 0);
+    EXPECT_EQ(lire("a/registre"), registre({{1, 1.00}, {2, 0.00}}));
+}
+
 TEST_F(Stockage, UneChaineDeLiensRelatifs)
 {
     fs::create_directories("a/sous");
