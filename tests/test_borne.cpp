@@ -275,7 +275,7 @@ TEST_F(Borne, UneCaisseRateeEstDiteEtMetLaBorneHorsService)
     ASSERT_TRUE(attendre(p, QUESTION_CAISSE +
                                 "Votre cagnotte n'a pas pu être mise à jour : adressez-vous "
                                 "au comptoir.\n" +
-                                commandeABorne(2, "10,00 €", "0,00 €") + AU_REVOIR + HORS_SERVICE))
+                                commandeABorne(2, "10,00 €", "1,00 €") + AU_REVOIR + HORS_SERVICE))
         << p.recu;
     EXPECT_TRUE(attendreErreurs(p, "hors service")) << p.erreursRecues;
     fs::remove(registre);

@@ -562,7 +562,7 @@ TEST_F(Comptes, UnVerrouQuiNeSOuvrePasFaitEchouerSansPartager)
                          "donnee/client.txt : accès refusé\n"
                          "fopen: Permission denied\n" +
                              commandeNonEnregistree("accès refusé",
-                                                    "1 1 10.00 0.00 0.00 10 1 1.00 1.00 10.00"));
+                                                    "1 1 10.00 1.00 0.00 10 1 1.00 1.00 10.00"));
     EXPECT_EQ(lireFichier(donnee / "client.txt"), registre({{1, 0}}));
     EXPECT_EQ(lireFichier(donnee / "commandes.txt"), "");
 }

@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "RegistreNonEnregistre", "1 5 0\n", 0,
                         MONTANT + ECHEC_CLIENTS +
                             commandeNonEnregistree("File too large",
-                                                   "1 1 10.00 0.00 0.00 10 1 1.00 1.00 10.00") +
+                                                   "1 1 10.00 1.00 1.00 10 1 1.00 1.00 10.00") +
                             AU_REVOIR,
                         "1 5 0\n", 1},
                     CasCaisse{"CopieBakApresLaConfirmation", "1 5 0\nx\n", -1,

@@ -1,6 +1,6 @@
 // Fichiers de données : formats, chargements interrompus, sauvegardes qui échouent.
 #include "processus.hpp"
-#include "store/store.hpp"
+#include "store/changements.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,11 +57,10 @@ class Stockage : public testing::Test {
     // table a s'il n'existe pas. Le compte rendu part sur la sortie d'erreur.
     int sauverArticles()
     {
-        CompteRendu compteRendu;
-        int issue = sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, journal, compteRendu);
-        rapporterFusion(compteRendu);
-        rapporterEcriture(compteRendu);
-        return issue;
+        appliquer(Changements{}, Demande{.catalogue = &a}, bilan);
+        rapporterFusion(bilan.catalogue);
+        rapporterEcriture(bilan.catalogue);
+        return bilan.issueCatalogue;
     }
     int chargerClients()
     {
@@ -70,21 +69,22 @@ class Stockage : public testing::Test {
     // Les lignes de c au-delà de nbCharges sont inscrites dans le registre relu.
     int sauverClients(int nbCharges = 0)
     {
-        ChangementsRegistre changements;
-        changements.nbCharges = nbCharges;
-        CompteRendu compteRendu;
-        int issue =
-            sauvegarde_clients(c.numClient, c.cagnotte, c.etat, c.nb, changements, compteRendu);
-        rapporterFusion(compteRendu);
-        rapporterEcriture(compteRendu);
-        return issue;
+        Changements inscriptions;
+        for (int i = nbCharges; i < c.nb; ++i) {
+            noterChangement(inscriptions,
+                            {.genre = Genre::ClientInscrit, .client = colonnes(c).ligne(i)});
+        }
+        appliquer(inscriptions, Demande{.registre = true}, bilan);
+        rapporterFusion(bilan.registre);
+        rapporterEcriture(bilan.registre);
+        return bilan.issueRegistre;
     }
 
     fs::path dossier;
     fs::path ancien;
     TableArticles a;
     TableClients c;
-    JournalArticles journal;
+    Bilan bilan;
 };
 
 TEST_F(Stockage, ArticlesEcritsAuFormatDuFichierEtRelusADeuxDecimales)

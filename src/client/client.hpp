@@ -6,14 +6,10 @@
 #include <span>
 
 constexpr float BUDGET_AUCUN = -1.0F;
-constexpr double TAUX_CAGNOTTE = 0.1;
 constexpr int CAPACITE_PANIER = CAPACITE_TABLE;
 
 constexpr int SESSION_ACCEPTEE = 0;
 constexpr int SESSION_REFUSEE = -1;
-constexpr int DEDUCTION_FAITE = 0;
-constexpr int DEDUCTION_CLIENT_ABSENT = -1;
-constexpr int DEDUCTION_INSUFFISANTE = -2;
 
 struct SessionClient {
     int numClient = 0;
@@ -68,11 +64,6 @@ int configurer_session_client(std::span<const int> numClients, std::span<const i
                               int nbClients, float& budget, float& volumeDisponible,
                               float& chargeMax, int& numClient);
 
-// Déduit montant de la cagnotte du client, sans rien afficher : rend DEDUCTION_FAITE,
-// DEDUCTION_CLIENT_ABSENT ou DEDUCTION_INSUFFISANTE.
-int deduire_cagnotte(int numClient, std::span<const int> numClients, std::span<float> cagnottes,
-                     int nbClients, float montant);
-
 // Les opérations sur le panier rendent LECTURE_OK, ou FIN_ENTREE quand l'entrée s'est
 // terminée pendant l'opération ; elles n'ont alors rien changé.
 int ajouter_article_au_panier(int numClient, float volumeDisponible, float chargeMax, float budget,
@@ -108,9 +99,6 @@ struct ControleQuantite {
 int modifier_quantite_ligne(RegleCagnotte regle, std::span<int> refs, std::span<int> quantites,
                             int nbLignes, const ControleQuantite& controle = {});
 
-// La cagnotte après le crédit de 10 % du montant : calcul en double, arrondi une seule fois
-// en float. Faux quand le crédit ferait sortir des flottants une cagnotte qui y était.
-bool cagnotte_creditee(float cagnotte, float montant, float& resultat);
 void reinitialiser_panier(std::span<int> refs, std::span<int> quantites, int& nbLignes);
 
 // Les totaux du panier, tels que le récapitulatif les montre : chacun avance, ligne après

@@ -3,7 +3,7 @@
 #include "es/messages.hpp"
 #include "es/saisie.hpp"
 
-#include "store/commandes.hpp"
+#include "store/changements.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +13,8 @@
 
 namespace {
 
-// Ce que la caisse reçoit de la séance : ses tables, sa session, son panier, la cagnotte
-// chargée et finale du client et le montant à déduire.
+// Ce que la caisse reçoit de la séance : ses tables, sa session, son panier et la cagnotte
+// chargée du client.
 struct Caisse {
     const SessionClient& session;
     const TableArticles& articles;
@@ -24,8 +24,6 @@ struct Caisse {
     bool commande = false; // le client a choisi de passer en caisse
     RegleCagnotte regle = RegleCagnotte::Ajout;
     float total = 0.0F; // le prix total à payer du panier
-    float finale = 0.0F;
-    float montant = 0.0F;
 };
 
 // La question de la caisse et son montant, lus avant de toucher au registre. Rend
@@ -60,39 +58,15 @@ void afficher_deduction(int issue, bool enregistre)
     }
 }
 
-// Vrai si la sauvegarde a laissé dehors le changement de cagnotte du client.
-bool creditRefuse(const CompteRendu& compteRendu, int numClient)
-{
-    for (int i = 0; i < compteRendu.nb; ++i) {
-        Incident incident = compteRendu.incident[i];
-        if (compteRendu.numero[i] == numClient &&
-            (incident == Incident::CagnotteTropElevee || incident == Incident::RegistrePlein)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// La commande du panier, avec ce que la sauvegarde du registre a réellement enregistré.
-void composer_commande(const Caisse& caisse, int issue, const CompteRendu& compteRendu,
-                       Commande& commande)
+// La commande du panier : ses lignes, aux valeurs du catalogue de la séance, et son total ;
+// le crédit et la déduction qu'elle porte sont ceux que le stockage décide.
+void composer_commande(const Caisse& caisse, Commande& commande)
 {
     const TableArticles& a = caisse.articles;
     const Panier& p = caisse.panier;
     commande.numClient = caisse.session.numClient;
     commande.nb = p.nb;
     commande.total = caisse.total;
-    bool enregistre = issue != ECHEC_FICHIER;
-    double changement = static_cast<double>(caisse.finale) - static_cast<double>(caisse.chargee);
-    if (caisse.regle == RegleCagnotte::Paiement) {
-        commande.credit = enregistre ? compteRendu.credit : 0.0F;
-    } else if (enregistre && std::isfinite(changement) &&
-               !creditRefuse(compteRendu, commande.numClient)) {
-        commande.credit = static_cast<float>(changement);
-    }
-    if (enregistre && compteRendu.deduction == DEDUCTION_FAITE) {
-        commande.deduit = caisse.montant;
-    }
     for (int i = 0; i < p.nb; ++i) {
         int index = trouver_index_article(p.refs[i], a.ref, CAPACITE_TABLE);
         LigneCommande& l = commande.lignes[i];
@@ -103,6 +77,32 @@ void composer_commande(const Caisse& caisse, int issue, const CompteRendu& compt
             l.volume = a.volume[index];
             l.prix = a.prix[index];
         }
+    }
+}
+
+// Les changements du passage en caisse, dans leur ordre : ce que la séance a changé à la
+// cagnotte (avec la ligne du client, s'il a disparu entre-temps), la déduction demandée, puis,
+// sous la règle du paiement, le crédit de ce qui est payé.
+void changements_de_caisse(const Caisse& caisse, bool deduire, float montant, Changements& ch)
+{
+    const TableClients& clients = caisse.clients;
+    int numClient = caisse.session.numClient;
+    int ligne = trouver_index_client(numClient, clients.numClient, clients.nb);
+    if (ligne == INTROUVABLE) {
+        return;
+    }
+    noterChangement(ch, {.genre = Genre::CagnotteChangee,
+                         .numero = numClient,
+                         .client = colonnes(clients).ligne(ligne),
+                         .avant = caisse.chargee,
+                         .apres = clients.cagnotte[ligne]});
+    if (deduire) {
+        noterChangement(ch,
+                        {.genre = Genre::CagnotteDebitee, .numero = numClient, .montant = montant});
+    }
+    if (caisse.regle == RegleCagnotte::Paiement && caisse.commande) { // seul le payé est crédité
+        noterChangement(
+            ch, {.genre = Genre::CagnotteCreditee, .numero = numClient, .montant = caisse.total});
     }
 }
 
@@ -136,63 +136,49 @@ void annoncer_passage(const ReglesSeance& regles, bool registre, const Caisse& c
     }
 }
 
-// Le passage en caisse : la sauvegarde porte le changement de cagnotte de la séance sur le
-// registre relu sous le verrou, et y fait la déduction, pour qu'une cagnotte ne puisse
-// jamais être dépensée deux fois ; un panier non vide devient, sous le même verrou, une
-// commande du journal. Rend le statut de fin.
+// Le passage en caisse : ses changements vont au stockage, qui les vérifie contre le
+// registre relu sous le verrou (une cagnotte ne peut jamais être dépensée deux fois) et met un
+// panier non vide au journal avant le registre. Rend le statut de fin.
 int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
 {
-    const TableClients& clients = caisse.clients;
-    ChangementsRegistre changements;
-    changements.nbCharges = clients.nb;
-    changements.ligneClient =
-        trouver_index_client(caisse.session.numClient, clients.numClient, clients.nb);
-    changements.cagnotteChargee = caisse.chargee;
     const Panier& p = caisse.panier;
     const TableArticles& a = caisse.articles;
     caisse.total = totaux_panier(p.refs, p.quantites, p.nb, a.ref, a.poids, a.volume, a.prix).prix;
-    bool paiement = caisse.regle == RegleCagnotte::Paiement;
     // À une borne, une séance finie sans le choix 9 (inactivité, Ctrl-D, signal) n'a plus
     // personne à qui poser la question.
     bool demander = caisse.commande || !regles.borne;
-    if (demander && demander_deduction(changements.montant) == LECTURE_OK) {
-        if (paiement && changements.montant > caisse.total) {
+    float montant = 0.0F;
+    bool deduire = false;
+    if (demander && demander_deduction(montant) == LECTURE_OK) {
+        if (caisse.regle == RegleCagnotte::Paiement && montant > caisse.total) {
             std::printf("Montant supérieur au total à payer. Impossible de déduire la "
                         "cagnotte.\n");
         } else {
-            changements.deduction = deduire_cagnotte;
+            deduire = true;
         }
     }
-    if (paiement && caisse.commande) { // seul ce qui est payé est crédité
-        changements.credit = cagnotte_creditee;
-        changements.total = caisse.total;
-    }
-    caisse.montant = changements.montant;
-    caisse.finale =
-        changements.ligneClient >= 0 ? clients.cagnotte[changements.ligneClient] : caisse.chargee;
-    Verrou verrou; // un seul passage sous le verrou pour le registre et la commande
-    const Verrou* tenu = verrouillerDonnees(verrou, CHEMIN_CLIENTS) ? &verrou : nullptr;
-    CompteRendu compteRendu;
-    int issue = sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, clients.nb,
-                                   changements, compteRendu, nullptr, nullptr, tenu);
-    int numero = 0;
-    int erreurCommande = 0;
+    static Changements changements; // grands : hors de la pile
+    static Bilan bilan;
+    changements = Changements{};
+    changements_de_caisse(caisse, deduire, montant, changements);
     bool commander = caisse.commande && caisse.panier.nb > 0;
     Commande commande;
     if (commander) {
-        composer_commande(caisse, issue, compteRendu, commande);
-        numero = ajouterCommande(commande, tenu);
-        erreurCommande = errno;
+        composer_commande(caisse, commande);
     }
-    rendreVerrou(verrou);
-    rapporterFusion(compteRendu);
-    afficher_deduction(compteRendu.deduction, issue != ECHEC_FICHIER);
-    rapporterEcriture(compteRendu);
+    appliquer(changements, Demande{.registre = true, .commande = commander ? &commande : nullptr},
+              bilan);
+    int issue = bilan.issueRegistre;
+    int numero = commander ? bilan.numero : 0;
+    rapporterFusion(bilan.registre);
+    afficher_deduction(bilan.registre.deduction, issue != ECHEC_FICHIER);
+    rapporterEcriture(bilan.registre);
     if (numero == ECHEC_FICHIER) {
         // De quoi servir le client au comptoir, qui ne la trouvera pas au journal.
         afficherErreur("Commande non enregistrée dans %s : %s\nLa commande (client, lignes, "
                        "total, crédit, déduction, puis chaque ligne) : %s\n",
-                       CHEMIN_COMMANDES, raisonSysteme(erreurCommande), detailCommande(commande));
+                       CHEMIN_COMMANDES, raisonSysteme(bilan.erreurCommande),
+                       detailCommande(commande));
     }
     annoncer_passage(regles, issue == 0, caisse, commande, numero);
     std::printf("Au revoir !\n");
@@ -260,20 +246,6 @@ int menu_client(int& choix)
     std::printf("Vous choisissez: ");
     return lireEntierValide(choix, choixMenuValide,
                             "ERREUR : Veuillez entrer un choix valide : ", Variante::A);
-}
-
-int deduire_cagnotte(int numClient, std::span<const int> numClients, std::span<float> cagnottes,
-                     int nbClients, float montant)
-{
-    int ligne = trouver_index_client(numClient, numClients, nbClients);
-    if (ligne == INTROUVABLE) {
-        return DEDUCTION_CLIENT_ABSENT;
-    }
-    if (cagnottes[ligne] < montant) {
-        return DEDUCTION_INSUFFISANTE;
-    }
-    cagnottes[ligne] -= montant;
-    return DEDUCTION_FAITE;
 }
 
 namespace {

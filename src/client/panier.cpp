@@ -328,14 +328,3 @@ void reinitialiser_panier(std::span<int> /*refs*/, std::span<int> /*quantites*/,
     std::printf("Panier réinitialisé avec succès.\n");
 }
 
-// L'arrondi d'un crédit qui sortirait des flottants serait indéfini ; une cagnotte déjà
-// infinie ou indéterminée dans le fichier le reste.
-bool cagnotte_creditee(float cagnotte, float montant, float& resultat)
-{
-    double somme = static_cast<double>(cagnotte) + static_cast<double>(montant) * TAUX_CAGNOTTE;
-    if (std::isfinite(cagnotte) && !(std::fabs(somme) <= static_cast<double>(FLT_MAX))) {
-        return false;
-    }
-    resultat = static_cast<float>(somme);
-    return true;
-}

@@ -84,7 +84,7 @@ int affichAjoutArticle(int& ref, float& poids, float& volume, float& prix)
 }
 
 int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                   std::span<float> prix, int& nb, int capacite, JournalArticles& journal)
+                   std::span<float> prix, int& nb, int capacite, Changements& journal)
 {
     LigneArticle ligne;
     if (demanderArticle(QUESTIONS_AJOUT, ligne) == FIN_ENTREE) {
@@ -95,7 +95,7 @@ int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> 
         afficherErreur("Tableau plein !");
         return TABLE_PLEINE;
     }
-    noterEdition(journal, Edition::Ajout, ligne);
+    noterChangement(journal, {.genre = Genre::ArticleAjoute, .article = ligne});
     return 0;
 }
 
@@ -107,7 +107,7 @@ int affichSupprimerArticle(int& ref)
 }
 
 int supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                     std::span<float> prix, int& nb, JournalArticles& journal)
+                     std::span<float> prix, int& nb, Changements& journal)
 {
     int r = 0;
     if (affichSupprimerArticle(r) == FIN_ENTREE) {
@@ -119,7 +119,7 @@ int supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float
         return LECTURE_OK;
     }
     retirerLigneArticle(ColonnesArticles{ref, poids, volume, prix}, nb, index);
-    noterEdition(journal, Edition::Suppression, LigneArticle{r});
+    noterChangement(journal, {.genre = Genre::ArticleRetire, .numero = r});
     return LECTURE_OK;
 }
 
@@ -129,7 +129,7 @@ int affichModifierArticle(int& ref, float& poids, float& volume, float& prix)
 }
 
 int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                    std::span<float> prix, int nb, JournalArticles& journal)
+                    std::span<float> prix, int nb, Changements& journal)
 {
     LigneArticle ligne;
     if (demanderArticle(QUESTIONS_MODIFICATION, ligne) == FIN_ENTREE) {
@@ -140,8 +140,11 @@ int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float>
     if (index == INTROUVABLE) {
         return LECTURE_OK;
     }
-    modifierLigneArticle(ColonnesArticles{ref, poids, volume, prix}, index, ligne);
-    noterEdition(journal, Edition::Modification, ligne);
+    // La question nomme le poids, le volume et le prix : seuls eux changent.
+    constexpr unsigned champs = CHAMP_POIDS | CHAMP_VOLUME | CHAMP_PRIX;
+    modifierChampsArticle(ColonnesArticles{ref, poids, volume, prix}, index, ligne, champs);
+    noterChangement(journal,
+                    {.genre = Genre::ArticleModifie, .numero = ligne.ref, .article = ligne, .champs = champs});
     return LECTURE_OK;
 }
 

@@ -2,7 +2,7 @@
 #include "es/messages.hpp"
 #include "es/saisie.hpp"
 #include "responsable/responsable.hpp"
-#include "store/store.hpp"
+#include "store/changements.hpp"
 
 #include <algorithm>
 #include <array>
@@ -31,7 +31,7 @@ struct Differe {
 // sauvegardes ont à dire en fin de séance.
 struct Bureau {
     TableArticles articles;
-    JournalArticles attente;
+    Changements attente; // les changements du catalogue pas encore enregistrés
     Empreinte vueArticles;
     Differe ditArticles;
     TableClients clients;
@@ -72,57 +72,69 @@ bool retenir(Differe& differe, int issue, const CompteRendu& compteRendu, const 
 }
 
 // Le dernier changement du catalogue, nommé pour le dire : « Ajout de l'article 50 »…
-void nommerEdition(const JournalArticles& journal, std::array<char, 64>& nom)
+void nommerEdition(const Changements& journal, std::array<char, 64>& nom)
 {
     if (journal.nb <= 0) {
         std::snprintf(nom.data(), nom.size(), "Changement du catalogue");
         return;
     }
+    const Changement& dernier = journal.liste[journal.nb - 1];
     const char* quoi = "Modification";
-    if (journal.edition[journal.nb - 1] == Edition::Ajout) {
+    int ref = dernier.numero;
+    if (dernier.genre == Genre::ArticleAjoute) {
         quoi = "Ajout";
-    } else if (journal.edition[journal.nb - 1] == Edition::Suppression) {
+        ref = dernier.article.ref;
+    } else if (dernier.genre == Genre::ArticleRetire) {
         quoi = "Suppression";
     }
-    std::snprintf(nom.data(), nom.size(), "%s de l'article %d", quoi,
-                  journal.ligne[journal.nb - 1].ref);
+    std::snprintf(nom.data(), nom.size(), "%s de l'article %d", quoi, ref);
+}
+
+// Le catalogue écrit avec les changements en attente, tels qu'il les voit.
+void appliquerCatalogue(const Bureau& b, Bilan& bilan)
+{
+    appliquer(b.attente, Demande{.catalogue = &b.articles}, bilan);
+}
+
+// Le registre écrit avec les inscriptions en attente.
+void appliquerInscriptions(const Bureau& b, Bilan& bilan)
+{
+    static Changements inscriptions; // grande : hors de la pile
+    inscriptions = Changements{};
+    for (int i = 0; i < b.inscriptions.nb; ++i) {
+        noterChangement(inscriptions, {.genre = Genre::ClientInscrit,
+                                       .client = colonnes(b.inscriptions).ligne(i)});
+    }
+    appliquer(inscriptions, Demande{.registre = true}, bilan);
 }
 
 // Enregistre le catalogue ; reessai : un nouvel essai de ce qui est en attente, dont l'échec
 // a déjà été dit.
 void enregistrerCatalogue(Bureau& b, bool reessai = false)
 {
-    CompteRendu compteRendu;
-    TableArticles ecrite;
-    Empreinte empreinte;
-    int issue =
-        sauvegardArticles(b.articles.ref, b.articles.poids, b.articles.volume, b.articles.prix,
-                          b.articles.nb, b.attente, compteRendu, &ecrite, &empreinte);
+    static Bilan bilan; // grand : hors de la pile
+    appliquerCatalogue(b, bilan);
     std::array<char, 64> change{};
     nommerEdition(b.attente, change);
-    if (retenir(b.ditArticles, issue, compteRendu, change.data(), reessai)) {
+    if (retenir(b.ditArticles, bilan.issueCatalogue, bilan.catalogue, change.data(), reessai)) {
         b.attente.nb = 0;
         b.attente.deborde = false;
-        b.articles = ecrite;
-        b.vueArticles = empreinte;
+        b.articles = bilan.articles;
+        b.vueArticles = bilan.vueArticles;
     }
 }
 
 void enregistrerInscriptions(Bureau& b, bool reessai = false)
 {
-    CompteRendu compteRendu;
-    TableClients ecrite;
-    Empreinte empreinte;
-    int issue = sauvegarde_clients(b.inscriptions.numClient, b.inscriptions.cagnotte,
-                                   b.inscriptions.etat, b.inscriptions.nb, ChangementsRegistre{},
-                                   compteRendu, &ecrite, &empreinte);
+    static Bilan bilan;
+    appliquerInscriptions(b, bilan);
     std::array<char, 64> change{};
     std::snprintf(change.data(), change.size(), "Inscription du client %d",
                   b.inscriptions.numClient[std::max(0, b.inscriptions.nb - 1)]);
-    if (retenir(b.ditClients, issue, compteRendu, change.data(), reessai)) {
+    if (retenir(b.ditClients, bilan.issueRegistre, bilan.registre, change.data(), reessai)) {
         b.inscriptions.nb = 0;
-        b.clients = ecrite;
-        b.vueClients = empreinte;
+        b.clients = bilan.clients;
+        b.vueClients = bilan.vueClients;
     }
 }
 
@@ -167,19 +179,16 @@ bool conclure(const Differe& differe, int issue, const CompteRendu& compteRendu)
 int quitter(Bureau& b)
 {
     int statut = STATUT_REUSSI;
-    CompteRendu compteRendu;
-    int issue = sauvegardArticles(b.articles.ref, b.articles.poids, b.articles.volume,
-                                  b.articles.prix, b.articles.nb, b.attente, compteRendu);
-    if (conclure(b.ditArticles, issue, compteRendu)) {
+    static Bilan bilan;
+    appliquerCatalogue(b, bilan);
+    if (conclure(b.ditArticles, bilan.issueCatalogue, bilan.catalogue)) {
         std::printf("Sauvegarde des articles effectuée.\n");
     } else {
         statut = STATUT_ECHEC;
     }
     if (b.inscrit) {
-        issue = sauvegarde_clients(b.inscriptions.numClient, b.inscriptions.cagnotte,
-                                   b.inscriptions.etat, b.inscriptions.nb, ChangementsRegistre{},
-                                   compteRendu);
-        if (conclure(b.ditClients, issue, compteRendu)) {
+        appliquerInscriptions(b, bilan);
+        if (conclure(b.ditClients, bilan.issueRegistre, bilan.registre)) {
             std::printf("Sauvegarde des clients effectuée.\n");
         } else {
             statut = STATUT_ECHEC;
@@ -191,12 +200,15 @@ int quitter(Bureau& b)
 
 // Les références des articles ajoutés ou modifiés que le catalogue n'a pas encore reçus,
 // dans refs ; rend leur nombre.
-std::size_t enAttente(const JournalArticles& attente, std::array<int, CAPACITE_JOURNAL>& refs)
+std::size_t enAttente(const Changements& attente, std::array<int, CAPACITE_CHANGEMENTS>& refs)
 {
     std::size_t n = 0;
     for (int i = 0; i < attente.nb; ++i) {
-        if (attente.edition[i] != Edition::Suppression) {
-            refs[n++] = attente.ligne[i].ref;
+        const Changement& c = attente.liste[i];
+        if (c.genre == Genre::ArticleAjoute) {
+            refs[n++] = c.article.ref;
+        } else if (c.genre == Genre::ArticleModifie) {
+            refs[n++] = c.numero;
         }
     }
     return n;
@@ -207,7 +219,7 @@ int executerChoix(int choix, Bureau& b)
 {
     TableArticles& a = b.articles;
     TableClients& c = b.clients;
-    std::array<int, CAPACITE_JOURNAL> articles{};
+    std::array<int, CAPACITE_CHANGEMENTS> articles{};
     std::span<const int> articlesEnAttente(articles.data(), enAttente(b.attente, articles));
     std::span<const int> clientsEnAttente(b.inscriptions.numClient.data(),
                                           static_cast<std::size_t>(b.inscriptions.nb));

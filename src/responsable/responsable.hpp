@@ -2,7 +2,7 @@
 // des clients.
 #pragma once
 
-#include "store/store.hpp"
+#include "store/changements.hpp"
 
 #include <span>
 
@@ -32,13 +32,13 @@ void affichClients(std::span<const int> numClient, std::span<const float> cagnot
 // Les trois modifications du catalogue notent dans journal celles qui ont réussi.
 // Rend 0 si l'article a été ajouté, TABLE_PLEINE, ou FIN_ENTREE.
 int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                   std::span<float> prix, int& nb, int capacite, JournalArticles& journal);
+                   std::span<float> prix, int& nb, int capacite, Changements& journal);
 int affichAjoutArticle(int& ref, float& poids, float& volume, float& prix);
 int supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                     std::span<float> prix, int& nb, JournalArticles& journal);
+                     std::span<float> prix, int& nb, Changements& journal);
 int affichSupprimerArticle(int& ref);
 int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                    std::span<float> prix, int nb, JournalArticles& journal);
+                    std::span<float> prix, int nb, Changements& journal);
 int affichModifierArticle(int& ref, float& poids, float& volume, float& prix);
 // index reçoit la première ligne de colonne égale à valeur, ou -1 après un message d'erreur.
 void rechercheRefArticle(std::span<const int> colonne, int valeur, int& index, int nb);

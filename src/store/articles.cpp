@@ -8,9 +8,10 @@
 // au premier enregistrement incomplet, ou à la table pleine. Un fichier qui n'a pas été lu
 // jusqu'au bout est copié dans donnee/articles.txt.bak avant d'être remplacé.
 //
-// À la sauvegarde, les modifications de la séance sont rejouées sur le catalogue relu : une
-// séance qui n'a rien modifié réécrit le fichier tel qu'il est, et celles des autres séances
-// restent.
+// À la sauvegarde, les changements de la séance sont portés sur le catalogue relu, chacun
+// sur les seuls champs qu'il nomme : une séance qui n'a rien modifié réécrit le fichier tel
+// qu'il est, et les changements des autres séances restent.
+#include "store/changements.hpp"
 #include "store/fichier.hpp"
 #include "store/lignes.hpp"
 #include "store/sauvegarde.hpp"
@@ -47,29 +48,40 @@ struct FormatArticles {
     }
 };
 
-// Rejoue le journal sur le catalogue relu, avec les règles du menu ; ce qui n'a pas pu
-// l'être est noté.
-void rejouer(const JournalArticles& journal, TableArticles& t, CompteRendu& compteRendu)
+// Porte les changements du catalogue sur la table, avec les règles du menu ; ce qui n'a pas
+// pu l'être est noté (si bilan est donné, changement par changement).
+void rejouer(const Changements& changements, TableArticles& t, CompteRendu& compteRendu,
+             Bilan* bilan)
 {
-    for (int i = 0; i < journal.nb; ++i) {
-        const LigneArticle& l = journal.ligne[i];
-        int index = trouver_index_article(l.ref, t.ref, t.nb);
-        switch (journal.edition[i]) {
-        case Edition::Ajout:
-            if (ajouterLigneArticle(colonnes(t), t.nb, CAPACITE_TABLE, l) == TABLE_PLEINE) {
-                noterIncident(compteRendu, Incident::CataloguePlein, l.ref);
+    for (int i = 0; i < changements.nb; ++i) {
+        const Changement& c = changements.liste[i];
+        int ref = c.genre == Genre::ArticleAjoute ? c.article.ref : c.numero;
+        int index = trouver_index_article(ref, t.ref, t.nb);
+        Refus refus = Refus::Aucun;
+        switch (c.genre) {
+        case Genre::ArticleAjoute:
+            if (ajouterLigneArticle(colonnes(t), t.nb, CAPACITE_TABLE, c.article) ==
+                TABLE_PLEINE) {
+                noterIncident(compteRendu, Incident::CataloguePlein, ref);
+                refus = Refus::CataloguePlein;
             }
             break;
-        case Edition::Suppression:
+        case Genre::ArticleRetire:
             retirerLigneArticle(colonnes(t), t.nb, index);
             break;
-        case Edition::Modification:
+        case Genre::ArticleModifie:
             if (index == INTROUVABLE) {
-                noterIncident(compteRendu, Incident::ArticleSupprime, l.ref);
+                noterIncident(compteRendu, Incident::ArticleSupprime, ref);
+                refus = Refus::ArticleSupprime;
             } else {
-                modifierLigneArticle(colonnes(t), index, l);
+                modifierChampsArticle(colonnes(t), index, c.article, c.champs);
             }
             break;
+        default: // ceux du registre
+            break;
+        }
+        if (bilan != nullptr) {
+            bilan->refus[i] = refus;
         }
     }
 }
@@ -82,32 +94,31 @@ int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<flo
     return charger<FormatArticles>(ColonnesArticles{ref, poids, volume, prix}, capacite, empreinte);
 }
 
-int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                      std::span<const float> volume, std::span<const float> prix, int nb,
-                      const JournalArticles& journal, CompteRendu& compteRendu,
-                      TableArticles* ecrite, Empreinte* empreinte)
+void sauverCatalogue(const Changements& changements, const Demande& demande, Bilan& bilan)
 {
     auto fusion = [&](TableArticles& t, bool existe, bool& aConserver, CompteRendu& cr) {
-        if (!existe || journal.deborde) {
-            // Fichier supprimé entre-temps : la table de la séance telle qu'elle est. Journal
-            // débordé : elle aussi, l'ancien contenu gardé en .bak.
-            aConserver = journal.deborde;
-            copierLignes(ArticlesLus{ref, poids, volume, prix}, nb, t);
+        if (demande.catalogue != nullptr && (!existe || changements.deborde)) {
+            // Fichier supprimé entre-temps : la table de la séance telle qu'elle est. Liste
+            // débordée : elle aussi, l'ancien contenu gardé en .bak.
+            aConserver = changements.deborde;
+            const TableArticles& seance = *demande.catalogue;
+            copierLignes(colonnes(seance), seance.nb, t);
         } else {
-            rejouer(journal, t, cr);
+            rejouer(changements, t, cr, &bilan);
         }
         return cr.nb == 0;
     };
-    return sauvegarder<FormatArticles>(fusion, compteRendu, ecrite, empreinte);
+    bilan.issueCatalogue = sauvegarder<FormatArticles>(fusion, bilan.catalogue, &bilan.articles,
+                                                       &bilan.vueArticles);
 }
 
-bool relireArticles(const JournalArticles& attente, TableArticles& vue, Empreinte& empreinte)
+bool relireArticles(const Changements& attente, TableArticles& vue, Empreinte& empreinte)
 {
     if (attente.deborde) {
         return false; // la prochaine sauvegarde écrira la table de la séance telle quelle
     }
     auto fusion = [&](TableArticles& t, bool, bool&, CompteRendu& cr) {
-        rejouer(attente, t, cr);
+        rejouer(attente, t, cr, nullptr);
         return true;
     };
     return relire<FormatArticles>(fusion, vue, empreinte);

@@ -6,12 +6,16 @@
 // la lecture s'arrête au premier enregistrement incomplet, ou à la table pleine. Un fichier
 // qui n'a pas été lu jusqu'au bout est copié dans donnee/client.txt.bak avant d'être remplacé.
 //
-// À la sauvegarde, les changements de la séance sont portés sur le registre relu : la
-// cagnotte du client de la caisse change de ce que la séance y a changé, les clients
-// inscrits sont ajoutés à la fin s'ils n'y sont pas déjà, puis la déduction se fait sur la
-// cagnotte ainsi fusionnée, pour qu'aucune cagnotte ne se dépense deux fois ; enfin, quand la
-// caisse crédite ce qui est payé, ce crédit s'y ajoute.
+// À la sauvegarde, les changements sont portés un à un, dans leur ordre, sur le registre relu
+// sous le verrou : la cagnotte du client de la caisse change de ce que la séance y a changé,
+// les clients inscrits sont ajoutés à la fin s'ils n'y sont pas déjà, la déduction se fait
+// sur la cagnotte ainsi fusionnée, pour qu'aucune cagnotte ne se dépense deux fois, puis le
+// crédit de ce qui est payé s'y ajoute. Quand une commande vient avec eux, elle va au journal
+// avant que le registre soit écrit, et le compteur garde de quoi finir le registre à la
+// prochaine exécution s'il ne l'est pas (store/compteur.cpp).
+#include "store/changements.hpp"
 #include "store/fichier.hpp"
+#include "store/journal.hpp"
 #include "store/lignes.hpp"
 #include "store/sauvegarde.hpp"
 #include "store/store.hpp"
@@ -90,85 +94,362 @@ bool fusionnerCagnotte(float& actuelle, float chargee, float finale, int numClie
     return true;
 }
 
-// Le crédit de la caisse sur la cagnotte du client, après la déduction : de ce qui est payé,
-// le total moins la déduction faite. Faux, incident noté, s'il ne peut pas y entrer.
-bool crediterEnCaisse(int numClient, const ChangementsRegistre& changements, TableClients& actuel,
-                      CompteRendu& compteRendu)
+
+void refuser(Bilan& bilan, CompteRendu& compteRendu, int i, Refus refus, int numClient)
 {
-    int ligne = trouver_index_client(numClient, actuel.numClient, actuel.nb);
-    if (ligne == INTROUVABLE) {
-        return false; // le registre plein est déjà noté
-    }
-    float paye =
-        compteRendu.deduction == 0 ? changements.total - changements.montant : changements.total;
-    float avant = actuel.cagnotte[ligne];
-    float apres = avant;
-    if (!changements.credit(avant, paye, apres)) {
+    bilan.refus[i] = refus;
+    if (refus == Refus::RegistrePlein) {
+        noterIncident(compteRendu, Incident::RegistrePlein, numClient);
+    } else if (refus == Refus::CagnotteTropElevee) {
         noterIncident(compteRendu, Incident::CagnotteTropElevee, numClient);
-        return false;
+    } else if (refus == Refus::DejaInscrit) {
+        noterIncident(compteRendu, Incident::DejaInscrit, numClient);
     }
-    actuel.cagnotte[ligne] = apres;
-    compteRendu.credit =
-        static_cast<float>(static_cast<double>(apres) - static_cast<double>(avant));
-    return true;
 }
 
-// Porte sur le registre relu les changements de la séance ; faux si l'un d'eux n'a pas pu
-// y entrer.
-bool fusionner(const ClientsLus& seance, int nb, const ChangementsRegistre& changements,
-               TableClients& actuel, CompteRendu& compteRendu)
+// Ce que les changements d'une caisse font à la cagnotte de son client : ce que sa commande
+// porte, et la cagnotte avant et après, pour la reprise.
+struct Porte {
+    double credit = 0.0;
+    double deduit = 0.0;
+    int client = 0;
+    int ligne = INTROUVABLE; // sa ligne dans le registre relu, s'il y était
+    float avant = 0.0F;
+};
+
+void toucher(Porte& porte, int numClient, const TableClients& t)
+{
+    if (porte.client != 0) {
+        return;
+    }
+    porte.client = numClient;
+    porte.ligne = trouver_index_client(numClient, t.numClient, t.nb);
+    if (porte.ligne != INTROUVABLE) {
+        porte.avant = t.cagnotte[porte.ligne];
+    }
+}
+
+// Un changement de cagnotte sur le registre relu ; faux s'il n'a pas pu y entrer.
+bool changerCagnotte(const Changement& c, int i, TableClients& t, Bilan& bilan,
+                     CompteRendu& compteRendu, Porte& porte)
+{
+    toucher(porte, c.numero, t);
+    int ligne = trouver_index_client(c.numero, t.numClient, t.nb);
+    float& k = t.cagnotte[std::max(ligne, 0)];
+    switch (c.genre) {
+    case Genre::CagnotteChangee: {
+        if (ligne == INTROUVABLE) { // disparu entre-temps : il revient avec sa ligne
+            if (!ajouterAuRegistre(t, c.client, compteRendu)) {
+                bilan.refus[i] = Refus::RegistrePlein;
+                return false;
+            }
+        } else if (!fusionnerCagnotte(k, c.avant, c.apres, c.numero, compteRendu)) {
+            bilan.refus[i] = Refus::CagnotteTropElevee;
+            return false;
+        }
+        double changement = static_cast<double>(c.apres) - static_cast<double>(c.avant);
+        porte.credit += std::isfinite(changement) ? changement : 0.0;
+        return true;
+    }
+    case Genre::CagnotteDebitee:
+        if (ligne == INTROUVABLE) {
+            compteRendu.deduction = DEDUCTION_CLIENT_ABSENT;
+            bilan.refus[i] = Refus::ClientAbsent;
+        } else if (k < c.montant) {
+            compteRendu.deduction = DEDUCTION_INSUFFISANTE;
+            bilan.refus[i] = Refus::CagnotteInsuffisante;
+        } else {
+            k -= c.montant;
+            compteRendu.deduction = DEDUCTION_FAITE;
+            porte.deduit += static_cast<double>(c.montant);
+        }
+        return true;
+    default: { // Genre::CagnotteCreditee
+        float paye = compteRendu.deduction == DEDUCTION_FAITE
+                         ? c.montant - static_cast<float>(porte.deduit)
+                         : c.montant;
+        float apres = k;
+        if (ligne == INTROUVABLE) {
+            bilan.refus[i] = Refus::ClientAbsent; // le registre plein est déjà noté
+            return false;
+        }
+        if (!cagnotte_creditee(k, paye, apres)) {
+            refuser(bilan, compteRendu, i, Refus::CagnotteTropElevee, c.numero);
+            return false;
+        }
+        double credit = static_cast<double>(apres) - static_cast<double>(k);
+        compteRendu.credit = static_cast<float>(credit);
+        porte.credit += static_cast<double>(compteRendu.credit);
+        k = apres;
+        return true;
+    }
+    }
+}
+
+// Porte les changements du registre, dans leur ordre, sur le registre relu ; faux si l'un
+// d'eux n'a pas pu y entrer (un client déjà inscrit ou une déduction refusée n'est pas un
+// échec de la sauvegarde).
+bool deciderRegistre(const Changements& changements, TableClients& t, Bilan& bilan,
+                     CompteRendu& compteRendu, Porte& porte)
 {
     bool complet = true;
-    int client = changements.ligneClient;
-    bool enCaisse = client >= 0 && client < nb;
-    if (enCaisse) {
-        LigneClient l = seance.ligne(client);
-        int ligne = trouver_index_client(l.numClient, actuel.numClient, actuel.nb);
-        if (ligne == INTROUVABLE) { // disparu entre-temps : il revient avec sa ligne
-            complet = ajouterAuRegistre(actuel, l, compteRendu);
-        } else {
-            complet = fusionnerCagnotte(actuel.cagnotte[ligne], changements.cagnotteChargee,
-                                        l.cagnotte, l.numClient, compteRendu);
+    for (int i = 0; i < changements.nb; ++i) {
+        const Changement& c = changements.liste[i];
+        if (c.genre == Genre::ClientInscrit) {
+            if (trouver_index_client(c.client.numClient, t.numClient, t.nb) != INTROUVABLE) {
+                refuser(bilan, compteRendu, i, Refus::DejaInscrit, c.client.numClient);
+            } else if (!ajouterAuRegistre(t, c.client, compteRendu)) {
+                bilan.refus[i] = Refus::RegistrePlein;
+                complet = false;
+            }
+        } else if (c.genre == Genre::CagnotteChangee || c.genre == Genre::CagnotteDebitee ||
+                   c.genre == Genre::CagnotteCreditee) {
+            complet = changerCagnotte(c, i, t, bilan, compteRendu, porte) && complet;
         }
-    }
-    for (int i = std::max(0, changements.nbCharges); i < nb; ++i) {
-        LigneClient l = seance.ligne(i);
-        if (trouver_index_client(l.numClient, actuel.numClient, actuel.nb) != INTROUVABLE) {
-            noterIncident(compteRendu, Incident::DejaInscrit, l.numClient);
-        } else if (!ajouterAuRegistre(actuel, l, compteRendu)) {
-            complet = false;
-        }
-    }
-    if (enCaisse && changements.deduction != nullptr) {
-        compteRendu.deduction =
-            changements.deduction(seance.numClient[client], actuel.numClient, actuel.cagnotte,
-                                  actuel.nb, changements.montant);
-    }
-    if (enCaisse && changements.credit != nullptr) {
-        complet =
-            crediterEnCaisse(seance.numClient[client], changements, actuel, compteRendu) && complet;
     }
     return complet;
 }
 
+// Ce que la commande porte quand le registre n'a pas pu être lu : les crédits de la séance et,
+// sous la règle du paiement, celui du total, sans déduction (rien ne dit qu'elle est couverte).
+double creditSansRegistre(const Changements& changements)
+{
+    double credit = 0.0;
+    for (int i = 0; i < changements.nb; ++i) {
+        const Changement& c = changements.liste[i];
+        if (c.genre == Genre::CagnotteChangee) {
+            double changement = static_cast<double>(c.apres) - static_cast<double>(c.avant);
+            credit += std::isfinite(changement) ? changement : 0.0;
+        } else if (c.genre == Genre::CagnotteCreditee) {
+            credit += static_cast<double>(c.montant) * TAUX_CAGNOTTE;
+        }
+    }
+    return credit;
+}
+
+bool toucheRegistre(const Changement& c)
+{
+    return c.genre == Genre::ClientInscrit || c.genre == Genre::CagnotteChangee ||
+           c.genre == Genre::CagnotteDebitee || c.genre == Genre::CagnotteCreditee;
+}
+
+void nonTentes(const Changements& changements, Bilan& bilan)
+{
+    for (int i = 0; i < changements.nb; ++i) {
+        if (toucheRegistre(changements.liste[i])) {
+            bilan.refus[i] = Refus::NonTente;
+        }
+    }
+}
+
+int clientDe(const Changements& changements)
+{
+    for (int i = 0; i < changements.nb; ++i) {
+        const Changement& c = changements.liste[i];
+        if (toucheRegistre(c) && c.genre != Genre::ClientInscrit) {
+            return c.numero;
+        }
+    }
+    return 0;
+}
+
+// La commande au journal, avec ce qu'elle porte ; la reprise notée avec sa réservation.
+void mettreAuJournal(Commande& commande, const Verrou* tenu, const RepriseCommande& reprise,
+                     Bilan& bilan, bool& notee)
+{
+    bilan.numero = ajouterCommande(commande, tenu, reprise, notee);
+    bilan.erreurCommande = bilan.numero == ECHEC_FICHIER ? errno : 0;
+}
+
+// Retire la reprise de la commande numero, son registre écrit.
+void oublierReprise(int numero, const Verrou* tenu)
+{
+    JournalOuvert journal;
+    Compteur compteur;
+    if (trouverJournal(journal, tenu) && lireCompteur(journal.compteur, compteur)) {
+        retirerReprise(compteur.reprises, numero);
+        ecrireCompteur(journal.compteur, compteur); // sinon la prochaine la verra faite
+    }
+}
+
+// Les reprises relues et ce que leur application a trouvé, pour le dire une fois le registre
+// écrit.
+enum class Constat : unsigned char { Portee, DejaPortee, ClientAbsent, ChangeeAilleurs, Perdue };
+
+struct Reprise {
+    Compteur compteur;
+    std::array<Constat, CAPACITE_REPRISES> constat{};
+    std::array<float, CAPACITE_REPRISES> trouvee{};
+    bool aEcrire = false;   // le registre a reçu au moins une reprise
+    bool completee = false; // une reprise sans cagnottes connues les a reçues
+};
+
+// Vrai si la cagnotte k est celle qu'une reprise du client, à partir de i, laisse : le
+// registre a déjà reçu la reprise i.
+bool dejaPortee(const Reprises& r, int i, float k)
+{
+    for (int j = i; j < r.nb; ++j) {
+        if (r.client[j] == r.client[i] && r.connue[j] && memeValeur(r.apres[j], k)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Porte les reprises sur le registre relu, dans l'ordre du journal : une cagnotte telle
+// qu'avant la commande reçoit celle d'après, au bit près ; une reprise sans cagnottes connues
+// les reçoit de la cagnotte trouvée.
+void porterReprises(Reprise& reprise, int derniere, TableClients& t)
+{
+    Reprises& r = reprise.compteur.reprises;
+    for (int i = 0; i < r.nb; ++i) {
+        int ligne = trouver_index_client(r.client[i], t.numClient, t.nb);
+        if (r.numero[i] > derniere) {
+            reprise.constat[i] = Constat::Perdue; // tuée avant son ajout : pas de commande
+            continue;
+        }
+        if (ligne == INTROUVABLE) {
+            reprise.constat[i] = Constat::ClientAbsent;
+            continue;
+        }
+        float& k = t.cagnotte[ligne];
+        reprise.trouvee[i] = k;
+        if (!r.connue[i]) {
+            double somme = static_cast<double>(k) + static_cast<double>(r.changement[i]);
+            bool tient = !std::isfinite(k) || std::fabs(somme) <= std::numeric_limits<float>::max();
+            r.avant[i] = k;
+            r.apres[i] = tient ? static_cast<float>(somme) : k; // hors des flottants : rien
+            r.connue[i] = true;
+            reprise.completee = true;
+        }
+        if (memeValeur(k, r.avant[i]) && !memeValeur(k, r.apres[i])) {
+            k = r.apres[i];
+            reprise.constat[i] = Constat::Portee;
+            reprise.aEcrire = true;
+        } else if (memeValeur(k, r.avant[i]) || dejaPortee(r, i, k)) {
+            reprise.constat[i] = Constat::DejaPortee;
+        } else {
+            reprise.constat[i] = Constat::ChangeeAilleurs;
+        }
+    }
+}
+
+void direReprises(const Reprise& reprise)
+{
+    const Reprises& r = reprise.compteur.reprises;
+    for (int i = 0; i < r.nb; ++i) {
+        double changement = static_cast<double>(r.changement[i]);
+        switch (reprise.constat[i]) {
+        case Constat::Portee:
+            afficherErreur("Commande n° %d reprise : la cagnotte du client %d passe de %s à %s "
+                           "dans %s.\n",
+                           r.numero[i], r.client[i], enDecimales(r.avant[i]).data(),
+                           enDecimales(r.apres[i]).data(), CHEMIN_CLIENTS);
+            break;
+        case Constat::ClientAbsent:
+            afficherErreur("Commande n° %d non reprise : le client %d n'est plus dans %s ; "
+                           "le changement de sa cagnotte (%s) n'y est pas porté.\n",
+                           r.numero[i], r.client[i], CHEMIN_CLIENTS,
+                           enDecimales(changement).data());
+            break;
+        case Constat::ChangeeAilleurs:
+            afficherErreur("Commande n° %d non reprise : la cagnotte du client %d a changé "
+                           "dans %s hors du programme (%s au lieu de %s) ; le changement de la "
+                           "commande (%s) n'y est pas porté.\n",
+                           r.numero[i], r.client[i], CHEMIN_CLIENTS,
+                           enDecimales(reprise.trouvee[i]).data(),
+                           enDecimales(r.avant[i]).data(), enDecimales(changement).data());
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 } // namespace
+
+bool reprendreRegistre(const Verrou* tenu, Bilan& bilan)
+{
+    static Reprise re; // grande : hors de la pile
+    re = Reprise{};
+    JournalOuvert journal;
+    if (!trouverJournal(journal, tenu) || !lireCompteur(journal.compteur, re.compteur) ||
+        re.compteur.reprises.nb == 0) {
+        return true; // rien à reprendre que l'on puisse lire
+    }
+    int derniere = derniereCommande(journal.cible);
+    if (derniere < 0) {
+        return true;
+    }
+    auto fusion = [&](TableClients& t, bool, bool&, CompteRendu&) {
+        porterReprises(re, derniere, t);
+        if (re.completee && re.aEcrire) {
+            // Les cagnottes d'abord : un registre écrit puis une exécution tuée se reconnaît.
+            ecrireCompteur(journal.compteur, re.compteur);
+        }
+        return true;
+    };
+    CompteRendu compteRendu;
+    if (sauvegarder<FormatClients>(fusion, compteRendu, nullptr, nullptr, tenu) ==
+        ECHEC_FICHIER) {
+        bilan.registre = compteRendu;
+        return false;
+    }
+    direReprises(re);
+    re.compteur.reprises.nb = 0;
+    ecrireCompteur(journal.compteur, re.compteur);
+    return true;
+}
+
+void sauverRegistre(const Changements& changements, const Demande& demande, Bilan& bilan,
+                         const Verrou* tenu, bool repris)
+{
+    Commande* commande = demande.commande;
+    Porte porte;
+    bool decide = false;
+    bool notee = false;
+    auto fusion = [&](TableClients& t, bool, bool&, CompteRendu& compteRendu) {
+        decide = true;
+        bool complet = deciderRegistre(changements, t, bilan, compteRendu, porte);
+        if (commande != nullptr) {
+            commande->credit = static_cast<float>(porte.credit);
+            commande->deduit = static_cast<float>(porte.deduit);
+            int ligne = trouver_index_client(porte.client, t.numClient, t.nb);
+            RepriseCommande reprise;
+            if (porte.ligne != INTROUVABLE && ligne != INTROUVABLE) {
+                reprise = {porte.client, commande->credit - commande->deduit, true, porte.avant,
+                           t.cagnotte[ligne]};
+            }
+            mettreAuJournal(*commande, tenu, reprise, bilan, notee);
+        }
+        return complet;
+    };
+    if (repris) {
+        bilan.issueRegistre = sauvegarder<FormatClients>(fusion, bilan.registre, &bilan.clients,
+                                                         &bilan.vueClients, tenu);
+    } else {
+        bilan.issueRegistre = ECHEC_FICHIER; // la reprise n'a pas pu l'écrire : son compte rendu
+    }
+    if (!decide) {
+        nonTentes(changements, bilan);
+    }
+    if (!decide && commande != nullptr) {
+        // Le registre n'a pas pu être lu : la commande porte ce qu'il recevra à la reprise.
+        commande->credit = static_cast<float>(creditSansRegistre(changements));
+        commande->deduit = 0.0F;
+        RepriseCommande reprise{clientDe(changements), commande->credit, false, 0.0F, 0.0F};
+        mettreAuJournal(*commande, tenu, reprise, bilan, notee);
+    } else if (decide && notee && bilan.issueRegistre != ECHEC_FICHIER) {
+        oublierReprise(bilan.numero, tenu);
+    } else if (decide && bilan.issueRegistre == ECHEC_FICHIER) {
+        nonTentes(changements, bilan);
+    }
+}
 
 int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
                     int capacite, Empreinte* empreinte)
 {
     return charger<FormatClients>(ColonnesClients{numClient, cagnotte, etat}, capacite, empreinte);
-}
-
-int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
-                       std::span<const int> etat, int nb, const ChangementsRegistre& changements,
-                       CompteRendu& compteRendu, TableClients* ecrite, Empreinte* empreinte,
-                       const Verrou* tenu)
-{
-    ClientsLus seance{numClient, cagnotte, etat};
-    nb = std::clamp(nb, 0, seance.hauteur());
-    auto fusion = [&](TableClients& actuel, bool /*existe*/, bool& /*aConserver*/,
-                      CompteRendu& cr) { return fusionner(seance, nb, changements, actuel, cr); };
-    return sauvegarder<FormatClients>(fusion, compteRendu, ecrite, empreinte, tenu);
 }
 
 bool relire_clients(std::span<const int> numClient, std::span<const float> cagnotte,
@@ -177,7 +458,13 @@ bool relire_clients(std::span<const int> numClient, std::span<const float> cagno
     ClientsLus inscriptions{numClient, cagnotte, etat};
     nb = std::clamp(nb, 0, inscriptions.hauteur());
     auto fusion = [&](TableClients& actuel, bool, bool&, CompteRendu& cr) {
-        return fusionner(inscriptions, nb, ChangementsRegistre{}, actuel, cr);
+        for (int i = 0; i < nb; ++i) {
+            LigneClient l = inscriptions.ligne(i);
+            if (trouver_index_client(l.numClient, actuel.numClient, actuel.nb) == INTROUVABLE) {
+                ajouterAuRegistre(actuel, l, cr);
+            }
+        }
+        return true;
     };
     return relire<FormatClients>(fusion, vue, empreinte);
 }

@@ -8,14 +8,9 @@
 // suit celui de la dernière ligne qui commence par un entier positif (1 pour un journal neuf),
 // ou, s'il est plus grand, celui du compteur.
 //
-// Le compteur, commandes.numero à côté du journal : le dernier numéro donné, une ligne,
-// réservé avant chaque ajout (rendu si l'ajout échoue). Il est remplacé par renommage, si
-// bien qu'une machine d'un partage réseau le relit tel que le serveur l'a (le fichier ouvert
-// comparé à la liste du dossier), là où la taille du journal qu'elle garde en cache peut
-// dater d'avant l'ajout d'une autre : jamais deux commandes n'ont le même numéro. Une caisse
-// tuée entre la réservation et l'ajout laisse un numéro sans commande. Un compte qui ne peut
-// ni lire ni écrire le compteur (ni le créer) numérote d'après le journal seul. Un journal archivé
-// (renommé) laisse le compteur : la numérotation continue.
+// Le compteur, commandes.numero à côté du journal (store/compteur.cpp), garde le dernier
+// numéro donné : une caisse tuée entre la réservation et l'ajout laisse un numéro sans
+// commande. Un journal archivé (renommé) laisse le compteur : la numérotation continue.
 //
 // Le fichier ne fait que grandir : chaque ajout se fait sous le verrou des sauvegardes, par
 // une seule écriture de toute la ligne sur un descripteur en O_APPEND, puis mise sur disque.
@@ -25,6 +20,7 @@
 // données.
 #include "store/commandes.hpp"
 #include "store/fichier.hpp"
+#include "store/journal.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -37,7 +33,6 @@
 namespace {
 
 constexpr int TAILLE_BLOC = 4096;
-constexpr const char* NOM_COMPTEUR = "commandes.numero"; // à côté du journal
 constexpr int TAILLE_NUMERO = 16; // assez pour lire le numéro au début d'une ligne
 constexpr off_t TAILLE_RECHERCHE = off_t{64} * 1024; // un bloc lu d'un coup en cherchant le numéro
 
@@ -155,49 +150,6 @@ int dernierNumero(int fd, off_t taille)
     return 0;
 }
 
-// Vrai si le compteur n'a pas pu se lire ou s'écrire faute de droits (un dossier en lecture
-// seule, un compteur d'un autre compte) : le journal seul donne alors le numéro, exact sur un
-// disque local.
-bool sansCompteur(int erreur)
-{
-    return erreur == EACCES || erreur == EPERM || erreur == EROFS;
-}
-
-// Le dernier numéro réservé, lu dans le compteur (0 s'il n'existe pas encore, ne dit pas un
-// numéro, ou que ce compte n'a pas le droit de le lire) ; -1, errno posé, s'il ne se lit pas.
-int numeroReserve(const Lieu& compteur)
-{
-    Lecture lecture(ouvrirAJour(compteur));
-    if (lecture.fichier == nullptr) {
-        return errno == ENOENT || sansCompteur(errno) ? 0 : -1;
-    }
-    Flux flux = ouvrirFlux(lecture.fichier, false);
-    int numero = 0;
-    return convertirEntier(flux, numero) == LECTURE_OK && numero > 0 ? numero : 0;
-}
-
-// Écrit numero dans le compteur, par l'écriture sûre des fichiers de données (remplacé par
-// renommage, ou réécrit en place). Faux, errno posé.
-bool reserverNumero(const Lieu& compteur, int numero)
-{
-    effacerTemporaires(compteur);
-    Ecriture ecriture;
-    ecriture.dossier = compteur.dossier;
-    ecriture.nom = compteur.nom;
-    int existant = openat(compteur.dossier, compteur.nom.data(),
-                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat modele {};
-    if (existant >= 0 && fstat(existant, &modele) != 0) {
-        close(existant);
-        return false;
-    }
-    if (!ouvrirEcriture(ecriture, existant >= 0 ? &modele : nullptr, existant)) {
-        return false;
-    }
-    std::fprintf(ecriture.fichier, "%d\n", numero);
-    return fermerEcriture(ecriture);
-}
-
 void dater(std::array<char, TAILLE_DATE>& date)
 {
     std::time_t maintenant = std::time(nullptr);
@@ -278,17 +230,18 @@ bool ecrireLigne(int fd, off_t taille, std::size_t longueur)
 }
 
 // L'ajout, le journal ouvert et sous le verrou : le numéro suit le plus grand du journal et
-// du compteur, il est réservé, puis la ligne est écrite (rendu au compteur si elle ne l'est
-// pas).
-int ajouterAuJournal(int fd, Commande& commande, const Lieu& compteur)
+// du compteur, il est réservé avec la reprise, puis la ligne est écrite (le compteur rendu tel
+// qu'il était si elle ne l'est pas).
+int ajouterAuJournal(int fd, Commande& commande, const Lieu& lieu, const RepriseCommande& reprise,
+                     bool& notee)
 {
     off_t taille = reparerFin(fd);
     int dernier = taille < 0 ? -1 : dernierNumero(fd, taille);
-    int garde = dernier < 0 ? -1 : numeroReserve(compteur);
-    if (garde < 0) {
+    Compteur compteur;
+    if (dernier < 0 || !lireCompteur(lieu, compteur)) {
         return ECHEC_FICHIER;
     }
-    dernier = std::max(dernier, garde);
+    dernier = std::max(dernier, compteur.dernier);
     if (dernier == 2147483647) {
         errno = EOVERFLOW;
         return ECHEC_FICHIER;
@@ -300,14 +253,21 @@ int ajouterAuJournal(int fd, Commande& commande, const Lieu& compteur)
         errno = EFBIG;
         return ECHEC_FICHIER;
     }
-    bool reserve = reserverNumero(compteur, commande.numero);
-    if (!reserve && !sansCompteur(errno)) {
+    Compteur reserve = compteur;
+    reserve.dernier = commande.numero;
+    notee = reprise.client != 0 &&
+            noterReprise(reserve.reprises, commande.numero, reprise.client, reprise.changement,
+                         reprise.connue, reprise.avant, reprise.apres);
+    bool ecrit = ecrireCompteur(lieu, reserve);
+    if (!ecrit && !sansCompteur(errno)) {
         return ECHEC_FICHIER;
     }
+    notee = notee && ecrit;
     if (!ecrireLigne(fd, taille, longueur)) {
         int erreur = errno;
-        if (reserve) {
-            reserverNumero(compteur, dernier); // le numéro n'a servi à personne
+        if (ecrit) {
+            compteur.dernier = dernier; // le numéro n'a servi à personne
+            ecrireCompteur(lieu, compteur);
         }
         errno = erreur;
         return ECHEC_FICHIER;
@@ -346,22 +306,44 @@ bool lireDate(Flux& flux, std::array<char, TAILLE_DATE>& date)
 
 } // namespace
 
-int ajouterCommande(Commande& commande, const Verrou* tenu)
+bool trouverJournal(JournalOuvert& journal, const Verrou* tenu)
 {
-    Lieu cible;
-    Verrou propre;
-    if (!creerDossierDonnees() || !trouverCible(CHEMIN_COMMANDES, cible) ||
-        (!couvre(tenu, cible) && !verrouiller(propre, cible))) {
+    return creerDossierDonnees() && trouverCible(CHEMIN_COMMANDES, journal.cible) &&
+           (couvre(tenu, journal.cible) || verrouiller(journal.propre, journal.cible)) &&
+           trouverCompteur(journal.cible, journal.compteur);
+}
+
+int derniereCommande(const Lieu& journal)
+{
+    Lecture lecture(ouvrirAJour(journal));
+    if (lecture.fichier == nullptr) {
+        return errno == ENOENT ? 0 : -1;
+    }
+    int fd = fileno(lecture.fichier);
+    struct stat etat {};
+    char fin = '\n';
+    if (fstat(fd, &etat) != 0 ||
+        (etat.st_size > 0 && !lireEnEntier(fd, &fin, 1, etat.st_size - 1))) {
+        return -1;
+    }
+    // Une dernière ligne coupée n'est pas une commande : l'ajout suivant la retirera.
+    off_t taille = fin == '\n' ? etat.st_size : sautAvant(fd, etat.st_size) + 1;
+    return taille < 0 ? -1 : dernierNumero(fd, taille);
+}
+
+int ajouterCommande(Commande& commande, const Verrou* tenu, const RepriseCommande& reprise,
+                    bool& notee)
+{
+    notee = false;
+    JournalOuvert journal;
+    if (!trouverJournal(journal, tenu)) {
         return ECHEC_FICHIER;
     }
-    int fd = ouvrirJournal(cible);
+    int fd = ouvrirJournal(journal.cible);
     if (fd < 0) {
         return ECHEC_FICHIER;
     }
-    Lieu compteur;
-    compteur.dossier = fcntl(cible.dossier, F_DUPFD_CLOEXEC, 0);
-    std::snprintf(compteur.nom.data(), compteur.nom.size(), "%s", NOM_COMPTEUR);
-    int numero = compteur.dossier < 0 ? ECHEC_FICHIER : ajouterAuJournal(fd, commande, compteur);
+    int numero = ajouterAuJournal(fd, commande, journal.compteur, reprise, notee);
     int erreur = errno;
     close(fd);
     errno = erreur;

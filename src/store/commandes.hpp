@@ -32,14 +32,6 @@ struct Commande {
     int nb = 0;
 };
 
-// Ajoute commande à la fin du journal, sous le verrou que tenu tient s'il couvre son dossier
-// (sinon sous le sien) : une dernière ligne coupée par un ajout interrompu est d'abord
-// retirée, le numéro suit celui de la dernière ligne numérotée, la date est celle de
-// maintenant, et toute la ligne part en une écriture, mise sur disque. Rend le numéro donné
-// (aussi dans commande.numero), ou ECHEC_FICHIER, errno posé, le journal laissé tel qu'il
-// était.
-int ajouterCommande(Commande& commande, const Verrou* tenu);
-
 // Les champs que le journal donnerait à commande après son numéro et sa date (le client, le
 // nombre de lignes, le total, le crédit, la déduction, puis chaque ligne), pour la dire
 // quand elle n'a pas pu y entrer ; le texte vit jusqu'à l'appel suivant.

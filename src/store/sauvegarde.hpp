@@ -117,3 +117,17 @@ bool relire(Fusion fusion, typename Format::Table& vue, Empreinte& empreinte)
     empreinte = empreinteOuverte(fileno(lecture.fichier));
     return true;
 }
+
+struct Changements;
+struct Demande;
+struct Bilan;
+
+// Les étapes de appliquer (store/changements.hpp), chacune sous le verrou que tenu tient.
+// reprendreRegistre finit les commandes dont le registre n'a pas reçu le changement, et le
+// dit ; faux si le registre n'a pas pu être écrit (son compte rendu dans bilan.registre).
+bool reprendreRegistre(const Verrou* tenu, Bilan& bilan);
+// Porte les changements du registre, la commande au journal d'abord ; repris : faux si une
+// reprise est restée, le registre n'est alors pas touché.
+void sauverRegistre(const Changements& changements, const Demande& demande, Bilan& bilan,
+                    const Verrou* tenu, bool repris);
+void sauverCatalogue(const Changements& changements, const Demande& demande, Bilan& bilan);

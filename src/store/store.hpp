@@ -49,8 +49,8 @@ struct LigneClient {
     int etat = ETAT_ACTIF;
 };
 
-// Les colonnes d'une table vues ligne à ligne : avec les tables, les lignes et le format de
-// chaque fichier, le seul endroit qui nomme toutes les colonnes.
+// Les colonnes d'une table vues ligne à ligne : ce qui copie ou déplace une ligne entière
+// passe par elles, et n'a pas à nommer ses colonnes.
 // Les colonnes du catalogue ; Entier et Reel sont const pour une vue en lecture seule.
 template <typename Entier, typename Reel>
 struct VueArticles {
@@ -118,51 +118,28 @@ inline ClientsLus colonnes(const TableClients& t)
     return {t.numClient, t.cagnotte, t.etat};
 }
 
-// Les modifications réussies du catalogue qui n'ont pas encore été enregistrées, dans
-// l'ordre : la sauvegarde les rejoue sur le catalogue tel qu'il est alors.
-constexpr int CAPACITE_JOURNAL = 1000;
-
-enum class Edition { Ajout, Suppression, Modification };
-
-struct JournalArticles {
-    std::array<Edition, CAPACITE_JOURNAL> edition{};
-    std::array<LigneArticle, CAPACITE_JOURNAL> ligne{}; // seule la référence d'une suppression
-    int nb = 0;
-    bool deborde = false; // plus de modifications que le journal n'en tient
-};
-
-void noterEdition(JournalArticles& journal, Edition edition, const LigneArticle& ligne);
-
 // Les règles de chaque table, communes aux menus et aux sauvegardes. Les ajouts rendent 0,
 // ou TABLE_PLEINE sans rien changer.
 int ajouterLigneArticle(const ColonnesArticles& table, int& nb, int capacite,
                         const LigneArticle& ligne);
 void retirerLigneArticle(const ColonnesArticles& table, int& nb, int index);
-// Remplace tout de la ligne index, sauf sa référence, qui reste.
-void modifierLigneArticle(const ColonnesArticles& table, int index, const LigneArticle& nouvelle);
+// Donne aux champs nommés (CHAMP_POIDS…, store/changements.hpp) de la ligne index les valeurs
+// de nouvelle ; la référence et les autres champs restent.
+void modifierChampsArticle(const ColonnesArticles& table, int index, const LigneArticle& nouvelle,
+                           unsigned champs);
 int ajouterLigneClient(const ColonnesClients& table, int& nb, int capacite,
                        const LigneClient& ligne);
 
-// La déduction demandée en caisse, faite sous le verrou sur le registre relu : rend le code
-// que la caisse rapportera, 0 quand le montant a été déduit.
-using Deduction = int (*)(int numClient, std::span<const int> numClients,
-                          std::span<float> cagnottes, int nbClients, float montant);
-// Le crédit de ce qui est payé en caisse, fait sous le verrou après la déduction : met dans
-// resultat la cagnotte créditée pour le montant paye ; faux s'il ne peut pas l'être.
-using Credit = bool (*)(float cagnotte, float paye, float& resultat);
+// La règle de la cagnotte : ce qu'un crédit y ajoute, et ce que rend une déduction.
+constexpr double TAUX_CAGNOTTE = 0.1;
+constexpr int DEDUCTION_FAITE = 0;
+constexpr int DEDUCTION_CLIENT_ABSENT = -1;
+constexpr int DEDUCTION_INSUFFISANTE = -2;
 
-// Ce qu'une séance a changé au registre, en plus de sa table : les lignes au-delà de
-// nbCharges sont ses inscriptions ; en caisse, la ligne du client de la séance, la cagnotte
-// qu'il avait au chargement et la déduction demandée.
-struct ChangementsRegistre {
-    int nbCharges = 0;
-    int ligneClient = INTROUVABLE; // INTROUVABLE hors caisse
-    float cagnotteChargee = 0.0F;
-    Deduction deduction = nullptr; // nullptr : pas de déduction demandée
-    float montant = 0.0F;
-    Credit credit = nullptr; // nullptr : rien n'est crédité en caisse
-    float total = 0.0F;      // le total à payer, dont la déduction faite est retirée
-};
+// La cagnotte après le crédit de TAUX_CAGNOTTE du montant : calcul en double, arrondi une
+// seule fois en float. Faux quand le crédit ferait sortir des flottants une cagnotte qui y
+// était.
+bool cagnotte_creditee(float cagnotte, float montant, float& resultat);
 
 // Ce qu'une sauvegarde a rencontré, rapporté une fois le verrou rendu, dans l'ordre.
 enum class Incident {
@@ -173,7 +150,7 @@ enum class Incident {
     ArticleSupprime,    // modification d'un article supprimé entre-temps
 };
 
-constexpr int CAPACITE_INCIDENTS = CAPACITE_JOURNAL;
+constexpr int CAPACITE_INCIDENTS = 1000;
 constexpr int PAS_DE_DEDUCTION = -10;
 
 struct CompteRendu {
@@ -226,26 +203,10 @@ int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<flo
 int charger_clients(std::span<int> numClient, std::span<float> cagnotte, std::span<int> etat,
                     int capacite, Empreinte* empreinte = nullptr);
 
-// Sauvegardes. Chacune prend le verrou du dossier du fichier (sauf si tenu, qu'un appelant
-// tient, le couvre déjà), relit le fichier tel qu'il est, y porte les changements de la
-// séance, l'écrit et rend le verrou qu'elle a pris. Rien n'est affiché : compteRendu dit ce
-// qui s'est passé, à rapporter ensuite. Rendent 0, SAUVEGARDE_INCOMPLETE, ou ECHEC_FICHIER
-// quand le fichier est resté tel quel. La table écrite et l'empreinte du fichier écrit sont
-// copiées dans ecrite et empreinte, si elles sont données.
-int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                      std::span<const float> volume, std::span<const float> prix, int nb,
-                      const JournalArticles& journal, CompteRendu& compteRendu,
-                      TableArticles* ecrite = nullptr, Empreinte* empreinte = nullptr);
-int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
-                       std::span<const int> etat, int nb, const ChangementsRegistre& changements,
-                       CompteRendu& compteRendu, TableClients* ecrite = nullptr,
-                       Empreinte* empreinte = nullptr, const Verrou* tenu = nullptr);
-
-// Quand le fichier n'a plus l'empreinte donnée, le relit sans rien afficher, y porte les
-// changements en attente comme une sauvegarde le ferait, et met le résultat dans vue avec
-// la nouvelle empreinte. Rend vrai si vue a changé ; un fichier qui ne se lit pas la laisse.
-bool relireArticles(const JournalArticles& attente, TableArticles& vue, Empreinte& empreinte);
-// Les inscriptions en attente sont les nb lignes des trois colonnes.
+// Quand le registre n'a plus l'empreinte donnée, le relit sans rien afficher, y ajoute les
+// inscriptions en attente (les nb lignes des trois colonnes) qu'il n'a pas, et met le résultat
+// dans vue avec la nouvelle empreinte. Rend vrai si vue a changé ; un fichier qui ne se lit
+// pas la laisse.
 bool relire_clients(std::span<const int> numClient, std::span<const float> cagnotte,
                     std::span<const int> etat, int nb, TableClients& vue, Empreinte& empreinte);
 

@@ -1,20 +1,12 @@
 // Les règles des tables, communes aux menus et aux sauvegardes : ajouter, retirer, modifier
-// une ligne, noter une modification, chercher une valeur.
+// une ligne, la règle de la cagnotte, chercher une valeur.
+#include "store/changements.hpp"
 #include "store/lignes.hpp"
 #include "store/store.hpp"
 
 #include <algorithm>
-
-void noterEdition(JournalArticles& journal, Edition edition, const LigneArticle& ligne)
-{
-    if (journal.nb >= CAPACITE_JOURNAL) {
-        journal.deborde = true;
-        return;
-    }
-    journal.edition[journal.nb] = edition;
-    journal.ligne[journal.nb] = ligne;
-    ++journal.nb;
-}
+#include <cfloat>
+#include <cmath>
 
 int ajouterLigneArticle(const ColonnesArticles& table, int& nb, int capacite,
                         const LigneArticle& ligne)
@@ -33,11 +25,30 @@ void retirerLigneArticle(const ColonnesArticles& table, int& nb, int index)
     --nb;
 }
 
-void modifierLigneArticle(const ColonnesArticles& table, int index, const LigneArticle& nouvelle)
+void modifierChampsArticle(const ColonnesArticles& table, int index, const LigneArticle& nouvelle,
+                           unsigned champs)
 {
-    LigneArticle l = nouvelle;
-    l.ref = table.ligne(index).ref; // la référence reste
-    table.poser(index, l);
+    if ((champs & CHAMP_POIDS) != 0U) {
+        table.poids[index] = nouvelle.poids;
+    }
+    if ((champs & CHAMP_VOLUME) != 0U) {
+        table.volume[index] = nouvelle.volume;
+    }
+    if ((champs & CHAMP_PRIX) != 0U) {
+        table.prix[index] = nouvelle.prix;
+    }
+}
+
+// L'arrondi d'un crédit qui sortirait des flottants serait indéfini ; une cagnotte déjà
+// infinie ou indéterminée dans le fichier le reste.
+bool cagnotte_creditee(float cagnotte, float montant, float& resultat)
+{
+    double somme = static_cast<double>(cagnotte) + static_cast<double>(montant) * TAUX_CAGNOTTE;
+    if (std::isfinite(cagnotte) && !(std::fabs(somme) <= static_cast<double>(FLT_MAX))) {
+        return false;
+    }
+    resultat = static_cast<float>(somme);
+    return true;
 }
 
 int trouver_index_article(int valeur, std::span<const int> colonne, int nb)

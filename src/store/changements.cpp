@@ -1,0 +1,74 @@
+// L'application des changements : un seul passage sous le verrou, dans un ordre fixe (la
+// reprise d'une commande précédente, la commande au journal, le registre, le catalogue).
+#include "store/changements.hpp"
+#include "store/sauvegarde.hpp"
+
+namespace {
+
+bool toucheCagnotte(const Changements& changements)
+{
+    for (int i = 0; i < changements.nb; ++i) {
+        Genre g = changements.liste[i].genre;
+        if (g == Genre::CagnotteChangee || g == Genre::CagnotteDebitee ||
+            g == Genre::CagnotteCreditee) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool inscrit(const Changements& changements)
+{
+    for (int i = 0; i < changements.nb; ++i) {
+        if (changements.liste[i].genre == Genre::ClientInscrit) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void noterChangement(Changements& changements, const Changement& changement)
+{
+    if (changements.nb >= CAPACITE_CHANGEMENTS) {
+        changements.deborde = true;
+        return;
+    }
+    changements.liste[changements.nb++] = changement;
+}
+
+bool toucheCatalogue(const Changements& changements)
+{
+    for (int i = 0; i < changements.nb; ++i) {
+        Genre g = changements.liste[i].genre;
+        if (g == Genre::ArticleAjoute || g == Genre::ArticleRetire || g == Genre::ArticleModifie) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void appliquer(const Changements& changements, const Demande& demande, Bilan& bilan)
+{
+    bilan.refus.fill(Refus::Aucun);
+    bilan.issueRegistre = PAS_ECRIT;
+    bilan.issueCatalogue = PAS_ECRIT;
+    bilan.numero = 0;
+    bilan.erreurCommande = 0;
+    if (demande.commande != nullptr || toucheCagnotte(changements)) {
+        // Une caisse : un seul passage sous le verrou pour la reprise, la commande et le
+        // registre.
+        Verrou verrou;
+        const Verrou* tenu = verrouillerDonnees(verrou, CHEMIN_CLIENTS) ? &verrou : nullptr;
+        bool repris = reprendreRegistre(tenu, bilan);
+        sauverRegistre(changements, demande, bilan, tenu, repris);
+    } else if (demande.registre || inscrit(changements)) {
+        // Des inscriptions ne touchent aucune cagnotte : rien à reprendre avant elles, et le
+        // registre est trouvé une seule fois, par sa sauvegarde.
+        sauverRegistre(changements, demande, bilan, nullptr, true);
+    }
+    if (demande.catalogue != nullptr || toucheCatalogue(changements)) {
+        sauverCatalogue(changements, demande, bilan);
+    }
+}

@@ -1,0 +1,75 @@
+// L'ajout au journal des commandes, son compteur et les reprises qu'il garde (usage interne au
+// stockage).
+#pragma once
+
+#include "store/commandes.hpp"
+#include "store/fichier.hpp"
+
+#include <array>
+
+constexpr int CAPACITE_REPRISES = 100;
+
+// Les commandes mises au journal dont le registre n'a peut-être pas encore reçu le changement
+// de cagnotte, dans l'ordre du journal : pour chacune, le client, et sa cagnotte avant et
+// après la commande, ou seulement le changement quand le registre n'a pas pu être lu.
+struct Reprises {
+    std::array<int, CAPACITE_REPRISES> numero{};
+    std::array<int, CAPACITE_REPRISES> client{};
+    std::array<float, CAPACITE_REPRISES> changement{};
+    std::array<bool, CAPACITE_REPRISES> connue{}; // avant et apres sont connus
+    std::array<float, CAPACITE_REPRISES> avant{};
+    std::array<float, CAPACITE_REPRISES> apres{};
+    int nb = 0;
+};
+
+struct Compteur {
+    int dernier = 0; // le dernier numéro réservé
+    Reprises reprises;
+};
+
+// Le lieu du compteur, commandes.numero à côté du journal ; faux, errno posé.
+bool trouverCompteur(const Lieu& journal, Lieu& compteur);
+// Vrai si l'erreur dit que ce compte n'a pas le droit de lire ou d'écrire le compteur : le
+// journal seul donne alors le numéro, et rien n'est repris.
+bool sansCompteur(int erreur);
+// Lit le compteur sous le verrou ; un compteur absent, illisible faute de droits ou qui ne dit
+// pas un numéro est vide. Faux, errno posé, s'il ne se lit pas.
+bool lireCompteur(const Lieu& lieu, Compteur& compteur);
+// L'écrit par l'écriture sûre des fichiers de données. Faux, errno posé.
+bool ecrireCompteur(const Lieu& lieu, const Compteur& compteur);
+// Ajoute une reprise ; faux si le compteur en tient déjà autant qu'il peut.
+bool noterReprise(Reprises& reprises, int numero, int client, float changement, bool connue,
+                  float avant, float apres);
+void retirerReprise(Reprises& reprises, int numero);
+
+// Ce que l'ajout d'une commande note dans le compteur avec sa réservation : le changement de
+// cagnotte qu'elle porte, pour que le registre le reçoive une fois, même s'il n'est pas écrit
+// maintenant. Sans client (0), rien n'est noté.
+struct RepriseCommande {
+    int client = 0;
+    float changement = 0.0F;
+    bool connue = false;
+    float avant = 0.0F;
+    float apres = 0.0F;
+};
+
+// Ajoute commande à la fin du journal, sous le verrou que tenu tient s'il couvre son dossier
+// (sinon sous le sien) : une dernière ligne coupée par un ajout interrompu est d'abord
+// retirée, le numéro suit celui de la dernière ligne numérotée, la date est celle de
+// maintenant, et toute la ligne part en une écriture, mise sur disque. La reprise est notée
+// avec la réservation du numéro ; notee dit si elle l'a été. Rend le numéro donné (aussi dans
+// commande.numero), ou ECHEC_FICHIER, errno posé, le journal laissé tel qu'il était.
+int ajouterCommande(Commande& commande, const Verrou* tenu, const RepriseCommande& reprise,
+                    bool& notee);
+
+// Le journal et son compteur, trouvés sous le verrou (celui de tenu s'il couvre leur dossier,
+// sinon le sien, tenu jusqu'à la destruction).
+struct JournalOuvert {
+    Lieu cible;
+    Verrou propre;
+    Lieu compteur;
+};
+bool trouverJournal(JournalOuvert& journal, const Verrou* tenu);
+// Le numéro de la dernière commande du journal, 0 s'il n'y en a pas (ou pas de journal) ;
+// -1, errno posé, s'il ne se lit pas.
+int derniereCommande(const Lieu& journal);
