@@ -125,6 +125,36 @@ TEST_F(Commandes, LeCreditDuPaiementEstCeluiDeLaCommande)
               "1 DATE 4 2 83.20 7.82 5.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10\n");
 }
 
+// Sous la règle du paiement, une commande dont le registre ne peut pas s'écrire (un dossier à
+// sa place, le temps de la caisse) est au journal avec le crédit de ce qui est payé, sans
+// déduction ; la caisse suivante le porte au registre une fois, et le dit ; celle d'après, non.
+TEST_F(Commandes, UnRegistreQuiNeSEcritPasRecoitLaCommandePlusTardUneFois)
+{
+    Processus p = lancer(dossier, {.arguments = {"--client", "--cagnotte=paiement"}});
+    ecrire(p, ACHAT_4.substr(0, ACHAT_4.size() - 4));
+    ASSERT_TRUE(attendre(p, QUESTION_CAISSE)) << p.recu;
+    fs::path registreCourant = dossier / "donnee" / "client.txt";
+    fs::remove(registreCourant);
+    fs::create_directory(registreCourant);
+    ecrire(p, "1\n5\n");
+    EXPECT_EQ(finir(p), 1);
+    EXPECT_EQ(p.erreursRecues, "fopen: Is a directory\n");
+    EXPECT_EQ(sansDates(contenu("commandes.txt")),
+              "1 DATE 4 2 83.20 8.32 0.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10\n");
+    fs::remove(registreCourant);
+    poser("client.txt", registre({{4, 10}, {5, 0}}));
+    const std::string sansAchat = "5\n0\n100\n100\n9\n0\n";
+    Issue suivante = executer(sansAchat, {.arguments = {"--client", "--cagnotte=paiement"}});
+    EXPECT_EQ(suivante.statut, 0);
+    EXPECT_EQ(suivante.erreurs, "Commande n° 1 reprise : la cagnotte du client 4 passe de 10,00 à "
+                                "18,32 dans donnee/client.txt.\n");
+    EXPECT_EQ(contenu("client.txt"), registre({{4, 18.32F}, {5, 0}}));
+    EXPECT_EQ(contenu("commandes.numero"), "1\n");
+    Issue apres = executer(sansAchat, {.arguments = {"--client", "--cagnotte=paiement"}});
+    EXPECT_EQ(apres.erreurs, "");
+    EXPECT_EQ(contenu("client.txt"), registre({{4, 18.32F}, {5, 0}}));
+}
+
 // Rien n'est commandé sans le choix 9 sur un panier non vide ; les crédits, eux, sont
 // enregistrés comme toujours.
 struct CasSansCommande {
@@ -260,13 +290,19 @@ TEST_F(Commandes, TrentePassagesEnCaisseEnsemble)
 // commande.
 class TueAChaqueAppel : public Commandes, public testing::WithParamInterface<std::string> {};
 
-TEST_P(TueAChaqueAppel, LeJournalResteEntier)
+// Une caisse tuée avant chacun de ses appels système : le journal ne garde que des lignes
+// entières, sans numéro répété ; le registre reçoit la commande que le journal a, une seule
+// fois, au plus tard à la caisse suivante, qui le dit ; jamais celle qu'il n'a pas.
+TEST_P(TueAChaqueAppel, LeJournalResteEntierEtLeRegistreLeSuit)
 {
     std::string premiere = commande(1, "2026-12-24", 5, "0 0.00 0.00 0.00");
     std::string avant = premiere + GetParam();
     std::string deuxieme = sansDates(premiere) + "2 DATE" + LIGNES_4;
+    const std::string reprise = "Commande n° 2 reprise : la cagnotte du client 4 passe "
+                                "de 10,00 à 13,32 dans donnee/client.txt.\n";
     int arrets = 0;
-    for (int n = 1; n < 40 && !HasFailure(); ++n) {
+    int reprises = 0;
+    for (int n = 1; n < 60 && !HasFailure(); ++n) {
         poser("commandes.txt", avant);
         poser("client.txt", registre({{4, 10}, {5, 0}}));
         fs::remove(dossier / "donnee" / "commandes.numero");
@@ -277,6 +313,8 @@ TEST_P(TueAChaqueAppel, LeJournalResteEntier)
         if (!attendreArret(p)) {
             EXPECT_EQ(finir(p), 0) << p.erreursRecues;
             EXPECT_EQ(sansDates(contenu("commandes.txt")), deuxieme);
+            EXPECT_EQ(contenu("client.txt"), registre({{4, 13.32F}, {5, 0}}));
+            EXPECT_EQ(contenu("commandes.numero"), "2\n");
             break;
         }
         ++arrets;
@@ -287,17 +325,24 @@ TEST_P(TueAChaqueAppel, LeJournalResteEntier)
             << "tué avant l'appel " << n << " :\n"
             << tue;
         bool reserve = fs::exists(dossier / "donnee" / "commandes.numero") &&
-                       contenu("commandes.numero") == "2\n";
+                       contenu("commandes.numero").starts_with("2\n");
         Issue suivant = executer("2\n" + ACHAT_4);
         EXPECT_EQ(suivant.statut, 0) << suivant.erreurs;
         std::string attendu = tue == deuxieme ? deuxieme + "3 DATE" + LIGNES_4
                               : reserve       ? sansDates(premiere) + "3 DATE" + LIGNES_4
                                               : deuxieme;
         EXPECT_EQ(sansDates(contenu("commandes.txt")), attendu) << "tué avant l'appel " << n;
+        float cagnotte = tue == deuxieme ? 16.64F : 13.32F;
+        EXPECT_EQ(contenu("client.txt"), registre({{4, cagnotte}, {5, 0}}))
+            << "tué avant l'appel " << n;
+        EXPECT_TRUE(suivant.erreurs.empty() || (tue == deuxieme && suivant.erreurs == reprise))
+            << "tué avant l'appel " << n << " : " << suivant.erreurs;
+        reprises += suivant.erreurs == reprise ? 1 : 0;
     }
-    // Le registre et le compteur (fsync, fsync du dossier chacun), la ligne coupée retirée, la
-    // commande (write, fsync).
-    EXPECT_GE(arrets, GetParam().empty() ? 6 : 7);
+    // Le compteur et sa reprise (fsync, fsync du dossier), la ligne coupée retirée, la
+    // commande (write, fsync), le registre (fsync, fsync du dossier), le compteur vidé.
+    EXPECT_GE(arrets, GetParam().empty() ? 8 : 9);
+    EXPECT_GE(reprises, 2); // tuée après la commande, avant ou pendant le registre
 }
 
 INSTANTIATE_TEST_SUITE_P(Journaux, TueAChaqueAppel, testing::Values("", "2 2026-12-25T09:"),

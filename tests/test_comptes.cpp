@@ -314,9 +314,10 @@ TEST_F(Comptes, UneEcritureEnPlaceQuiNeTrouvePasDePlaceLaisseLAncien)
 // Une écriture en place dont la première mise sur disque échoue après coup (EIO, injectée
 // par strace) : le nouveau contenu n'est pas dit enregistré, le fichier reprend l'ancien, et
 // le changement, resté en attente au bureau, entre une seule fois en quittant ; la caisse,
-// elle, dit l'échec.
+// elle, dit l'échec (sa première mise sur disque est celle du journal, qui passe avant).
 struct CasIncertain {
     const char* nom;
+    const char* panne;
     std::string entree;
     const char* fichier;
     std::string attendu;
@@ -345,7 +346,7 @@ TEST_P(Incertain, UneSauvegardeEnPlacePasSurDisqueNEstPasDiteFaite)
     poser("client.txt", registre({{1, 0}}), 0, 0, fs::perms(0666));
     poser("commandes.txt", "", 0, 0, fs::perms(0666));
     fs::permissions(donnee, fs::perms(0555));
-    Processus p = lancer(dossier, {.compte = ETRANGER, .pannes = {"fsync:error=EIO:when=1"}});
+    Processus p = lancer(dossier, {.compte = ETRANGER, .pannes = {cas.panne}});
     ecrire(p, cas.entree);
     EXPECT_EQ(finir(p), cas.statut) << p.erreursRecues;
     EXPECT_EQ(p.erreursRecues, cas.erreurs);
@@ -354,11 +355,13 @@ TEST_P(Incertain, UneSauvegardeEnPlacePasSurDisqueNEstPasDiteFaite)
 
 INSTANTIATE_TEST_SUITE_P(
     Seances, Incertain,
-    testing::Values(CasIncertain{"Bureau", "1\n5\n30\n1\n2\n3\n9\n", "articles.txt",
+    testing::Values(CasIncertain{"Bureau", "fsync:error=EIO:when=1", "1\n5\n30\n1\n2\n3\n9\n",
+                                 "articles.txt",
                                  catalogue({{10, 1, 2, 10}, {30, 1, 2, 3}}), 0,
                                  nonEnregistre("Ajout de l'article 30", "articles.txt",
                                                "erreur d'entrée-sortie")},
-                    CasIncertain{"Caisse", KIOSQUE_1, "client.txt", registre({{1, 0}}), 1,
+                    CasIncertain{"Caisse", "fsync:error=EIO:when=2", KIOSQUE_1, "client.txt",
+                                 registre({{1, 0}}), 1,
                                  "fopen: Input/output error\n"}),
     [](const testing::TestParamInfo<CasIncertain>& info) { return std::string(info.param.nom); });
 
