@@ -598,3 +598,43 @@ TEST_F(Stockage, LaCopieEstEntiereEtGardeSesDroits)
 }
 
 } // namespace
+
+namespace {
+
+// Un changement ne touche que ce qu'il nomme, sur le fichier relu : une modification du seul
+// prix laisse le poids et le volume qu'une autre séance y a mis ; un débit que la cagnotte
+// relue ne couvre pas est refusé, changement par changement.
+TEST_F(Stockage, UnChangementNeToucheQueCeQuIlNomme)
+{
+    ecrire(CHEMIN_ARTICLES, "10 7 8 9\n20 1 1 1\n");
+    Changements changements;
+    noterChangement(changements, {.genre = Genre::ArticleModifie,
+                                  .numero = 10,
+                                  .article = {10, 0.5F, 0.5F, 3.0F},
+                                  .champs = CHAMP_PRIX});
+    noterChangement(changements, {.genre = Genre::ArticleModifie,
+                                  .numero = 30,
+                                  .article = {30, 1, 1, 1},
+                                  .champs = CHAMP_POIDS});
+    appliquer(changements, Demande{}, bilan);
+    EXPECT_EQ(bilan.issueCatalogue, SAUVEGARDE_INCOMPLETE);
+    EXPECT_EQ(lire(CHEMIN_ARTICLES), "\t 10\t  7.00\t 8.00\t 3.00\n\t 20\t  1.00\t 1.00\t 1.00\n");
+    EXPECT_EQ(bilan.refus[0], Refus::Aucun);
+    EXPECT_EQ(bilan.refus[1], Refus::ArticleSupprime);
+    EXPECT_EQ(bilan.issueRegistre, PAS_ECRIT);
+
+    ecrire(CHEMIN_CLIENTS, "4 3 0\n");
+    changements = Changements{};
+    noterChangement(changements, {.genre = Genre::CagnotteDebitee, .numero = 4, .montant = 5});
+    noterChangement(changements, {.genre = Genre::CagnotteDebitee, .numero = 4, .montant = 2});
+    noterChangement(changements, {.genre = Genre::CagnotteDebitee, .numero = 9, .montant = 1});
+    appliquer(changements, Demande{}, bilan);
+    EXPECT_EQ(bilan.issueRegistre, 0);
+    EXPECT_EQ(lire(CHEMIN_CLIENTS), "4 1.00 0\n");
+    EXPECT_EQ(bilan.refus[0], Refus::CagnotteInsuffisante);
+    EXPECT_EQ(bilan.refus[1], Refus::Aucun);
+    EXPECT_EQ(bilan.refus[2], Refus::ClientAbsent);
+    EXPECT_EQ(bilan.issueCatalogue, PAS_ECRIT);
+}
+
+} // namespace
