@@ -356,13 +356,11 @@ TEST_P(Incertain, UneSauvegardeEnPlacePasSurDisqueNEstPasDiteFaite)
 INSTANTIATE_TEST_SUITE_P(
     Seances, Incertain,
     testing::Values(CasIncertain{"Bureau", "fsync:error=EIO:when=1", "1\n5\n30\n1\n2\n3\n9\n",
-                                 "articles.txt",
-                                 catalogue({{10, 1, 2, 10}, {30, 1, 2, 3}}), 0,
+                                 "articles.txt", catalogue({{10, 1, 2, 10}, {30, 1, 2, 3}}), 0,
                                  nonEnregistre("Ajout de l'article 30", "articles.txt",
                                                "erreur d'entrée-sortie")},
                     CasIncertain{"Caisse", "fsync:error=EIO:when=2", KIOSQUE_1, "client.txt",
-                                 registre({{1, 0}}), 1,
-                                 "fopen: Input/output error\n"}),
+                                 registre({{1, 0}}), 1, "fopen: Input/output error\n"}),
     [](const testing::TestParamInfo<CasIncertain>& info) { return std::string(info.param.nom); });
 
 // Une écriture en place dont le contenu n'a pas atteint le fichier (strace la dit faite sans

@@ -57,10 +57,10 @@ class Stockage : public testing::Test {
     // table a s'il n'existe pas. Le compte rendu part sur la sortie d'erreur.
     int sauverArticles()
     {
-        appliquer(Changements{}, Demande{.catalogue = &a}, bilan);
+        int issue = sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, Changements{}, bilan);
         rapporterFusion(bilan.catalogue);
         rapporterEcriture(bilan.catalogue);
-        return bilan.issueCatalogue;
+        return issue;
     }
     int chargerClients()
     {
@@ -69,15 +69,14 @@ class Stockage : public testing::Test {
     // Les lignes de c au-delà de nbCharges sont inscrites dans le registre relu.
     int sauverClients(int nbCharges = 0)
     {
-        Changements inscriptions;
-        for (int i = nbCharges; i < c.nb; ++i) {
-            noterChangement(inscriptions,
-                            {.genre = Genre::ClientInscrit, .client = colonnes(c).ligne(i)});
-        }
-        appliquer(inscriptions, Demande{.registre = true}, bilan);
+        auto n = static_cast<std::size_t>(std::clamp(nbCharges, 0, c.nb));
+        auto reste = std::span<const int>(c.numClient).subspan(n);
+        int issue =
+            sauvegarde_clients(reste, std::span<const float>(c.cagnotte).subspan(n),
+                               std::span<const int>(c.etat).subspan(n), c.nb - nbCharges, bilan);
         rapporterFusion(bilan.registre);
         rapporterEcriture(bilan.registre);
-        return bilan.issueRegistre;
+        return issue;
     }
 
     fs::path dossier;

@@ -327,4 +327,3 @@ void reinitialiser_panier(std::span<int> /*refs*/, std::span<int> /*quantites*/,
     nbLignes = 0;
     std::printf("Panier réinitialisé avec succès.\n");
 }
-

@@ -143,8 +143,9 @@ int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float>
     // La question nomme le poids, le volume et le prix : seuls eux changent.
     constexpr unsigned champs = CHAMP_POIDS | CHAMP_VOLUME | CHAMP_PRIX;
     modifierChampsArticle(ColonnesArticles{ref, poids, volume, prix}, index, ligne, champs);
-    noterChangement(journal,
-                    {.genre = Genre::ArticleModifie, .numero = ligne.ref, .article = ligne, .champs = champs});
+    noterChangement(
+        journal,
+        {.genre = Genre::ArticleModifie, .numero = ligne.ref, .article = ligne, .champs = champs});
     return LECTURE_OK;
 }
 

@@ -90,22 +90,18 @@ void nommerEdition(const Changements& journal, std::array<char, 64>& nom)
     std::snprintf(nom.data(), nom.size(), "%s de l'article %d", quoi, ref);
 }
 
-// Le catalogue écrit avec les changements en attente, tels qu'il les voit.
-void appliquerCatalogue(const Bureau& b, Bilan& bilan)
+// Le catalogue écrit avec les changements en attente.
+int appliquerCatalogue(const Bureau& b, Bilan& bilan)
 {
-    appliquer(b.attente, Demande{.catalogue = &b.articles}, bilan);
+    const TableArticles& a = b.articles;
+    return sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, b.attente, bilan);
 }
 
 // Le registre écrit avec les inscriptions en attente.
-void appliquerInscriptions(const Bureau& b, Bilan& bilan)
+int appliquerInscriptions(const Bureau& b, Bilan& bilan)
 {
-    static Changements inscriptions; // grande : hors de la pile
-    inscriptions = Changements{};
-    for (int i = 0; i < b.inscriptions.nb; ++i) {
-        noterChangement(inscriptions, {.genre = Genre::ClientInscrit,
-                                       .client = colonnes(b.inscriptions).ligne(i)});
-    }
-    appliquer(inscriptions, Demande{.registre = true}, bilan);
+    const TableClients& c = b.inscriptions;
+    return sauvegarde_clients(c.numClient, c.cagnotte, c.etat, c.nb, bilan);
 }
 
 // Enregistre le catalogue ; reessai : un nouvel essai de ce qui est en attente, dont l'échec

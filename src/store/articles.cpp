@@ -60,8 +60,7 @@ void rejouer(const Changements& changements, TableArticles& t, CompteRendu& comp
         Refus refus = Refus::Aucun;
         switch (c.genre) {
         case Genre::ArticleAjoute:
-            if (ajouterLigneArticle(colonnes(t), t.nb, CAPACITE_TABLE, c.article) ==
-                TABLE_PLEINE) {
+            if (ajouterLigneArticle(colonnes(t), t.nb, CAPACITE_TABLE, c.article) == TABLE_PLEINE) {
                 noterIncident(compteRendu, Incident::CataloguePlein, ref);
                 refus = Refus::CataloguePlein;
             }
@@ -108,8 +107,8 @@ void sauverCatalogue(const Changements& changements, const Demande& demande, Bil
         }
         return cr.nb == 0;
     };
-    bilan.issueCatalogue = sauvegarder<FormatArticles>(fusion, bilan.catalogue, &bilan.articles,
-                                                       &bilan.vueArticles);
+    bilan.issueCatalogue =
+        sauvegarder<FormatArticles>(fusion, bilan.catalogue, &bilan.articles, &bilan.vueArticles);
 }
 
 bool relireArticles(const Changements& attente, TableArticles& vue, Empreinte& empreinte)

@@ -1,6 +1,7 @@
 // L'application des changements : un seul passage sous le verrou, dans un ordre fixe (la
 // reprise d'une commande précédente, la commande au journal, le registre, le catalogue).
 #include "store/changements.hpp"
+#include "store/lignes.hpp"
 #include "store/sauvegarde.hpp"
 
 namespace {
@@ -71,4 +72,28 @@ void appliquer(const Changements& changements, const Demande& demande, Bilan& bi
     if (demande.catalogue != nullptr || toucheCatalogue(changements)) {
         sauverCatalogue(changements, demande, bilan);
     }
+}
+
+int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
+                      std::span<const float> volume, std::span<const float> prix, int nb,
+                      const Changements& attente, Bilan& bilan)
+{
+    static TableArticles seance;
+    copierLignes(ArticlesLus{ref, poids, volume, prix}, nb, seance);
+    appliquer(attente, Demande{.catalogue = &seance}, bilan);
+    return bilan.issueCatalogue;
+}
+
+int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
+                       std::span<const int> etat, int nb, Bilan& bilan)
+{
+    static Changements inscriptions; // grande : hors de la pile
+    inscriptions = Changements{};
+    ClientsLus lignes{numClient, cagnotte, etat};
+    nb = std::clamp(nb, 0, lignes.hauteur());
+    for (int i = 0; i < nb; ++i) {
+        noterChangement(inscriptions, {.genre = Genre::ClientInscrit, .client = lignes.ligne(i)});
+    }
+    appliquer(inscriptions, Demande{.registre = true}, bilan);
+    return bilan.issueRegistre;
 }

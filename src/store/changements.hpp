@@ -6,6 +6,7 @@
 #include "store/store.hpp"
 
 #include <array>
+#include <span>
 
 // Ce qu'un changement fait ; il ne nomme que ce qu'il change, jamais une ligne vue plus tôt.
 enum class Genre : unsigned char {
@@ -94,6 +95,16 @@ struct Bilan {
 // ce qui n'a pas pu se faire est dans bilan.refus et les comptes rendus, à dire ensuite (rien
 // d'autre n'est affiché).
 void appliquer(const Changements& changements, const Demande& demande, Bilan& bilan);
+
+// Les sauvegardes du bureau, par appliquer : le catalogue de la séance (ses colonnes, nb
+// lignes) avec les changements en attente ; le registre avec les inscriptions (les nb lignes
+// des trois colonnes). Rendent 0, SAUVEGARDE_INCOMPLETE, ou ECHEC_FICHIER quand le fichier est
+// resté tel quel ; le reste est dans bilan.
+int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
+                      std::span<const float> volume, std::span<const float> prix, int nb,
+                      const Changements& attente, Bilan& bilan);
+int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
+                       std::span<const int> etat, int nb, Bilan& bilan);
 
 // Quand le fichier n'a plus l'empreinte donnée, le relit sans rien afficher, y porte les
 // changements en attente comme une sauvegarde le ferait, et met le résultat dans vue avec la

@@ -94,7 +94,6 @@ bool fusionnerCagnotte(float& actuelle, float chargee, float finale, int numClie
     return true;
 }
 
-
 void refuser(Bilan& bilan, CompteRendu& compteRendu, int i, Refus refus, int numClient)
 {
     bilan.refus[i] = refus;
@@ -152,16 +151,14 @@ bool changerCagnotte(const Changement& c, int i, TableClients& t, Bilan& bilan,
         return true;
     }
     case Genre::CagnotteDebitee:
-        if (ligne == INTROUVABLE) {
-            compteRendu.deduction = DEDUCTION_CLIENT_ABSENT;
-            bilan.refus[i] = Refus::ClientAbsent;
-        } else if (k < c.montant) {
-            compteRendu.deduction = DEDUCTION_INSUFFISANTE;
-            bilan.refus[i] = Refus::CagnotteInsuffisante;
-        } else {
-            k -= c.montant;
-            compteRendu.deduction = DEDUCTION_FAITE;
+        compteRendu.deduction =
+            deduire_cagnotte(c.numero, t.numClient, t.cagnotte, t.nb, c.montant);
+        if (compteRendu.deduction == DEDUCTION_FAITE) {
             porte.deduit += static_cast<double>(c.montant);
+        } else {
+            bilan.refus[i] = compteRendu.deduction == DEDUCTION_CLIENT_ABSENT
+                                 ? Refus::ClientAbsent
+                                 : Refus::CagnotteInsuffisante;
         }
         return true;
     default: { // Genre::CagnotteCreditee
@@ -357,8 +354,8 @@ void direReprises(const Reprise& reprise)
                            "dans %s hors du programme (%s au lieu de %s) ; le changement de la "
                            "commande (%s) n'y est pas porté.\n",
                            r.numero[i], r.client[i], CHEMIN_CLIENTS,
-                           enDecimales(reprise.trouvee[i]).data(),
-                           enDecimales(r.avant[i]).data(), enDecimales(changement).data());
+                           enDecimales(reprise.trouvee[i]).data(), enDecimales(r.avant[i]).data(),
+                           enDecimales(changement).data());
             break;
         default:
             break;
@@ -390,8 +387,7 @@ bool reprendreRegistre(const Verrou* tenu, Bilan& bilan)
         return true;
     };
     CompteRendu compteRendu;
-    if (sauvegarder<FormatClients>(fusion, compteRendu, nullptr, nullptr, tenu) ==
-        ECHEC_FICHIER) {
+    if (sauvegarder<FormatClients>(fusion, compteRendu, nullptr, nullptr, tenu) == ECHEC_FICHIER) {
         bilan.registre = compteRendu;
         return false;
     }
@@ -402,7 +398,7 @@ bool reprendreRegistre(const Verrou* tenu, Bilan& bilan)
 }
 
 void sauverRegistre(const Changements& changements, const Demande& demande, Bilan& bilan,
-                         const Verrou* tenu, bool repris)
+                    const Verrou* tenu, bool repris)
 {
     Commande* commande = demande.commande;
     Porte porte;

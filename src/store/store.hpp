@@ -136,6 +136,10 @@ constexpr int DEDUCTION_FAITE = 0;
 constexpr int DEDUCTION_CLIENT_ABSENT = -1;
 constexpr int DEDUCTION_INSUFFISANTE = -2;
 
+// Déduit montant de la cagnotte du client, sans rien afficher : rend DEDUCTION_FAITE,
+// DEDUCTION_CLIENT_ABSENT ou DEDUCTION_INSUFFISANTE.
+int deduire_cagnotte(int numClient, std::span<const int> numClients, std::span<float> cagnottes,
+                     int nbClients, float montant);
 // La cagnotte après le crédit de TAUX_CAGNOTTE du montant : calcul en double, arrondi une
 // seule fois en float. Faux quand le crédit ferait sortir des flottants une cagnotte qui y
 // était.

@@ -39,6 +39,20 @@ void modifierChampsArticle(const ColonnesArticles& table, int index, const Ligne
     }
 }
 
+int deduire_cagnotte(int numClient, std::span<const int> numClients, std::span<float> cagnottes,
+                     int nbClients, float montant)
+{
+    int ligne = trouver_index_client(numClient, numClients, nbClients);
+    if (ligne == INTROUVABLE) {
+        return DEDUCTION_CLIENT_ABSENT;
+    }
+    if (cagnottes[ligne] < montant) {
+        return DEDUCTION_INSUFFISANTE;
+    }
+    cagnottes[ligne] -= montant;
+    return DEDUCTION_FAITE;
+}
+
 // L'arrondi d'un crédit qui sortirait des flottants serait indéfini ; une cagnotte déjà
 // infinie ou indéterminée dans le fichier le reste.
 bool cagnotte_creditee(float cagnotte, float montant, float& resultat)
