@@ -107,3 +107,13 @@ std::string apresMenu(const std::string& sortie, const std::string& menu, int ra
     return sortie.substr(position,
                          suivant == std::string::npos ? std::string::npos : suivant - position);
 }
+
+Resultat seance(const std::string& entree, const std::string& catalogue,
+                const std::string& registre)
+{
+    Scenario scenario;
+    scenario.entree = entree;
+    scenario.articles = catalogue;
+    scenario.clients = registre;
+    return executer(scenario);
+}

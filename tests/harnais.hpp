@@ -41,6 +41,11 @@ struct Resultat {
 
 Resultat executer(const Scenario& scenario);
 
+// Une séance entière : l'entrée (qui commence par le choix de l'interface) sur ce catalogue et
+// ce registre, posés dans un donnee/ neuf.
+Resultat seance(const std::string& entree, const std::string& catalogue,
+                const std::string& registre);
+
 // Textes du programme qui reviennent dans presque toutes les séances.
 std::string debut(int interface); // choix de l'interface, choix tapé, confirmation
 std::string menuResp();           // le menu du responsable suivi de son invite

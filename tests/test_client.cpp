@@ -18,14 +18,11 @@ const std::string REGISTRE = registre({{12, 0}, {40, 0, 1}, {41, 3.5, 2}, {0, 12
 
 const std::string CAISSE = QUESTION_CAISSE + AU_REVOIR; // réponse non
 
-Resultat seance(const std::string& entree, const std::string& registre = REGISTRE,
-                const std::string& catalogue = CATALOGUE)
+// Une séance client sur ce catalogue et ce registre.
+Resultat seanceClient(const std::string& entree, const std::string& catalogue = CATALOGUE,
+                      const std::string& registre = REGISTRE)
 {
-    Scenario scenario;
-    scenario.entree = "2\n" + entree;
-    scenario.articles = catalogue;
-    scenario.clients = registre;
-    return executer(scenario);
+    return seance("2\n" + entree, catalogue, registre);
 }
 
 // Client 12 sans budget, 100 litres, 50 kg.
@@ -42,7 +39,7 @@ TEST(Accueil, ClientRefuseSansMenuNiFichierEcrit)
     for (auto [numero, message] :
          {std::pair{"99", "Client non trouvé. Impossible d'utiliser l'application.\n"},
           std::pair{"40", "Le client est suspendu et ne peut pas utiliser l'application.\n"}}) {
-        Resultat r = seance(std::string(numero) + "\n9\n");
+        Resultat r = seanceClient(std::string(numero) + "\n9\n");
         EXPECT_EQ(r.sortie, debut(2) + NUMERO + message);
         EXPECT_EQ(r.erreurs, "");
         EXPECT_EQ(r.statut, 0);
@@ -54,7 +51,7 @@ TEST(Accueil, ClientRefuseSansMenuNiFichierEcrit)
 TEST(Accueil, ClientsAcceptes)
 {
     for (const char* numero : {"12", "41", "0", "-3"}) {
-        Resultat r = seance(std::string(numero) + "\n0\n10\n10\n9\n0\n");
+        Resultat r = seanceClient(std::string(numero) + "\n0\n10\n10\n9\n0\n");
         EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + CAISSE) << numero;
         EXPECT_EQ(r.fichiers.at("client.txt"),
                   registre({{12, 0.00}, {40, 0.00, 1}, {41, 3.50, 2}, {0, 12.50}, {-3, 1.00}}));
@@ -63,7 +60,7 @@ TEST(Accueil, ClientsAcceptes)
 
 TEST(Accueil, SaisiesRefuseesPuisReprises)
 {
-    Resultat r = seance("x12\n12\n1\n0\n-5\n100\n0\n-1\nabc\n10\n0\n20\n9\n0\n");
+    Resultat r = seanceClient("x12\n12\n1\n0\n-5\n100\n0\n-1\nabc\n10\n0\n20\n9\n0\n");
     EXPECT_EQ(r.sortie,
               debut(2) + NUMERO + "ERREUR : Veuillez entrer un numéro de client valide : " +
                   QUESTION_BUDGET + INVITE_BUDGET +
@@ -81,19 +78,19 @@ TEST(Accueil, SaisiesRefuseesPuisReprises)
 TEST(Accueil, QuestionDuBudget)
 {
     // « 1 250 » : le budget est 250 ; l'article 9 × 7 coûte 280.
-    Resultat r = seance("12\n1 250\n100\n500\n2\n9\n7\n9\n0\n");
+    Resultat r = seanceClient("12\n1 250\n100\n500\n2\n9\n7\n9\n0\n");
     EXPECT_EQ(r.sortie.substr(0, ACCUEIL.size() + INVITE_BUDGET.size()),
               debut(2) + NUMERO + QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME + INVITE_CHARGE);
     EXPECT_EQ(entreMenus(r, 0),
               REF + QTE + "Attention : dépassement du budget autorisé de 30.00 euros \n\n");
 
     // « 0 25 » : pas de budget, 25 litres ; « abc » : pas de budget, puis refus du volume.
-    r = seance("12\n0 25\n50\n9\n0\n");
+    r = seanceClient("12\n0 25\n50\n9\n0\n");
     EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + CAISSE);
     // Un entier hors 32 bits n'est pas une réponse : pas de budget, et ses chiffres sont lus.
-    r = seance("12\n99999999999 25\n50\n9\n0\n");
+    r = seanceClient("12\n99999999999 25\n50\n9\n0\n");
     EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + CAISSE);
-    r = seance("12\nabc\n25\n50\n9\n0\n");
+    r = seanceClient("12\nabc\n25\n50\n9\n0\n");
     EXPECT_EQ(r.sortie, debut(2) + NUMERO + QUESTION_BUDGET + INVITE_VOLUME +
                             "ERREUR : Veuillez entrer une taille de coffre valide (en litres) : " +
                             INVITE_CHARGE + menuClient() + CAISSE);
@@ -117,7 +114,7 @@ const std::string LIGNE_5X3 =
 // ligne 9 × 21 (630 kg, 105 l, 840 €) le montre par ses trois dépassements.
 TEST(Accueil, BudgetEtVolumeSurUneLigne)
 {
-    Resultat r = seance("12\n1\n250 100\n500\n2\n9\n21\n9\n0\n");
+    Resultat r = seanceClient("12\n1\n250 100\n500\n2\n9\n21\n9\n0\n");
     EXPECT_EQ(r.sortie, debut(2) + NUMERO + QUESTION_BUDGET + INVITE_BUDGET + INVITE_VOLUME +
                             INVITE_CHARGE + menuClient() + REF + QTE +
                             "Attention : dépassement de la charge autorisée de 130.00 kg \n"
@@ -131,10 +128,10 @@ TEST(Accueil, BudgetEtVolumeSurUneLigne)
 TEST(Accueil, AutresReponsesQueUnAuBudget)
 {
     for (const char* reponse : {"2", "-1", "0"}) {
-        Resultat r = seance("12\n" + std::string(reponse) + "\n100\n50\n9\n0\n");
+        Resultat r = seanceClient("12\n" + std::string(reponse) + "\n100\n50\n9\n0\n");
         EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + CAISSE) << reponse;
     }
-    Resultat r = seance("12\n12abc\n100\n50\n9\n0\n");
+    Resultat r = seanceClient("12\n12abc\n100\n50\n9\n0\n");
     EXPECT_EQ(r.sortie, debut(2) + NUMERO + QUESTION_BUDGET + INVITE_VOLUME +
                             "ERREUR : Veuillez entrer une taille de coffre valide (en litres) : " +
                             INVITE_CHARGE + menuClient() + CAISSE);
@@ -142,7 +139,7 @@ TEST(Accueil, AutresReponsesQueUnAuBudget)
 
 TEST(Ajout, LigneAccepteeEtSonRecapitulatif)
 {
-    Resultat r = seance(OUVERTURE_12 + "2\n5\n3\n9\n0\n");
+    Resultat r = seanceClient(OUVERTURE_12 + "2\n5\n3\n9\n0\n");
     EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + REF + QTE + LIGNE_5X3 + menuClient() + CAISSE);
     EXPECT_EQ(r.erreurs, "");
     EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), registre({{12, 1.35}}));
@@ -164,7 +161,7 @@ class AjoutRefuse : public testing::TestWithParam<CasRefus> {};
 // Une ligne qui dépasse une limite n'entre pas au panier et ne crédite rien.
 TEST_P(AjoutRefuse, DepassementsDansLOrdre)
 {
-    Resultat r = seance(std::string("12\n") + GetParam().entree + "1\n9\n0\n");
+    Resultat r = seanceClient(std::string("12\n") + GetParam().entree + "1\n9\n0\n");
     EXPECT_EQ(entreMenus(r, 0), REF + QTE + "Attention : " + GetParam().attendu + "\n");
     EXPECT_EQ(entreMenus(r, 1).substr(0, 21), CONTENU + "\n");
     EXPECT_EQ(r.fichiers.at("client.txt").substr(0, 10), registre({{12, 0.00}}));
@@ -185,7 +182,7 @@ TEST(Ajout, LimitesAtteintesExactementEtSansBudget)
     // 25 × 2 kg = 50 kg pour 50 kg et 25 × 4 l = 100 l pour 100 l ; sans budget,
     // 40 000 € passent.
     Resultat r =
-        seance("12\n0\n100\n50\n2\n5\n25\n2\n9\n1\n9\n0\n", REGISTRE, "5 2 4 4.5\n9 1 1 40000\n");
+        seanceClient("12\n0\n100\n50\n2\n5\n25\n2\n9\n1\n9\n0\n", "5 2 4 4.5\n9 1 1 40000\n");
     EXPECT_NE(entreMenus(r, 0).find("Volume restant : 0.00 litres\nCharge Actuelle: 50.00 kg\n"
                                     "Charge restante: 0.00 kg\n"),
               std::string::npos);
@@ -195,7 +192,7 @@ TEST(Ajout, LimitesAtteintesExactementEtSansBudget)
 // Chaque ligne est jugée seule ; le récapitulatif additionne tout.
 TEST(Ajout, DeuxLignesDeSoixanteLitresDansCentLitres)
 {
-    Resultat r = seance(OUVERTURE_12 + "2\n7\n1\n2\n7\n1\n1\n9\n0\n");
+    Resultat r = seanceClient(OUVERTURE_12 + "2\n7\n1\n2\n7\n1\n1\n9\n0\n");
     EXPECT_NE(entreMenus(r, 1).find(CONTENU + "7 7 \n"), std::string::npos);
     EXPECT_EQ(entreMenus(r, 2), CONTENU + "7 7 \n" + RECAP_PANIER +
                                     "7\t 1\t 1.00\t 60.00\t 2.25\t 1.00\t 60.00\t 2.25\n"
@@ -212,17 +209,17 @@ TEST(Ajout, DeuxLignesDeSoixanteLitresDansCentLitres)
 // Le crédit se calcule en double et s'arrondit une fois : 2,25 donne 0,22 et 0,05 donne 0,00.
 TEST(Ajout, CreditDeLaCagnotte)
 {
-    Resultat r = seance(OUVERTURE_12 + "2\n7\n1\n9\n0\n");
+    Resultat r = seanceClient(OUVERTURE_12 + "2\n7\n1\n9\n0\n");
     EXPECT_NE(entreMenus(r, 0).find("2.25      0.22\n"), std::string::npos);
     EXPECT_NE(entreMenus(r, 0).find("Cagnotte totale : 0.22 euros\n"), std::string::npos);
-    r = seance(OUVERTURE_12 + "2\n8\n1\n9\n0\n");
+    r = seanceClient(OUVERTURE_12 + "2\n8\n1\n9\n0\n");
     EXPECT_NE(entreMenus(r, 0).find("Cagnotte totale : 0.00 euros\n"), std::string::npos);
 }
 
 // Quantités nulles et négatives : acceptées, avec des chiffres nuls ou négatifs.
 TEST(Ajout, QuantitesNullesEtNegatives)
 {
-    Resultat r = seance(OUVERTURE_12 + "2\n5\n0\n2\n5\n-2\n1\n9\n0\n");
+    Resultat r = seanceClient(OUVERTURE_12 + "2\n5\n0\n2\n5\n-2\n1\n9\n0\n");
     EXPECT_NE(entreMenus(r, 0).find("Cagnotte totale : 0.00 euros\n"), std::string::npos);
     EXPECT_NE(entreMenus(r, 1).find("5   -2     2.00        10.00      4.50     -4.00           "
                                     "-20.00      -9.00      -0.90\n"),
@@ -236,7 +233,7 @@ TEST(Ajout, ReferenceRedemandeeTantQuElleNEstPasAuCatalogue)
     const std::string absent = "ERREUR : Article non trouvé. Veuillez entrer une référence "
                                "valide.\n";
     // « 5 3 » : 5 est pris, 3 est jeté avec la ligne ; « 2abc » donne 2, « abc » est jeté.
-    Resultat r = seance(OUVERTURE_12 + "2\n99\nabc\n2abc\n5 3\n4\n9\n0\n");
+    Resultat r = seanceClient(OUVERTURE_12 + "2\n99\nabc\n2abc\n5 3\n4\n9\n0\n");
     std::string partie = entreMenus(r, 0);
     EXPECT_TRUE(partie.starts_with(
         REF + absent + REF + "ERREUR : Veuillez entrer une référence valide (nombre) : " + absent +
@@ -247,7 +244,7 @@ TEST(Ajout, ReferenceRedemandeeTantQuElleNEstPasAuCatalogue)
 
 TEST(Ajout, CatalogueVideRameneAuMenu)
 {
-    Resultat r = seance(OUVERTURE_12 + "2\n5\n9\n0\n", REGISTRE, "");
+    Resultat r = seanceClient(OUVERTURE_12 + "2\n5\n9\n0\n", "");
     EXPECT_EQ(entreMenus(r, 0),
               REF + "ERREUR : Article non trouvé. Veuillez entrer une référence valide.\n");
     EXPECT_EQ(r.sortie.substr(r.sortie.size() - CAISSE.size()), CAISSE);
@@ -259,7 +256,7 @@ TEST(Ajout, PanierPleinACentLignes)
     for (int i = 0; i < CAPACITE_TABLE; ++i) {
         entree += "2\n8\n1\n";
     }
-    Resultat r = seance(entree + "2\n3\n8\n9\n0\n");
+    Resultat r = seanceClient(entree + "2\n3\n8\n9\n0\n");
     EXPECT_EQ(entreMenus(r, 100), "Panier plein : impossible d'ajouter plus de 100 lignes.\n");
     // « 3 » est un choix du menu : supprimer une ligne.
     EXPECT_EQ(entreMenus(r, 101),
@@ -270,7 +267,7 @@ TEST(Ajout, PanierPleinACentLignes)
 // Un prix de ligne qui ne tient pas dans un float ne peut ni s'afficher ni se relire.
 TEST(Ajout, LigneTropCherePourLaCagnotte)
 {
-    Resultat r = seance(OUVERTURE_12 + "2\n6\n2000000000\n1\n9\n0\n");
+    Resultat r = seanceClient(OUVERTURE_12 + "2\n6\n2000000000\n1\n9\n0\n");
     EXPECT_EQ(entreMenus(r, 0),
               REF + QTE +
                   "Attention : montant de la ligne trop élevé ; la ligne n'est pas ajoutée.\n\n");
@@ -281,7 +278,7 @@ TEST(Ajout, LigneTropCherePourLaCagnotte)
 // Une cagnotte infinie dans le fichier n'empêche pas d'acheter ; elle le reste.
 TEST(Ajout, UneCagnotteInfinieNeBloquePasLePanier)
 {
-    Resultat r = seance(OUVERTURE_12 + "2\n5\n3\n9\n0\n", "12 inf 0\n");
+    Resultat r = seanceClient(OUVERTURE_12 + "2\n5\n3\n9\n0\n", CATALOGUE, "12 inf 0\n");
     EXPECT_NE(entreMenus(r, 0).find("Cagnotte totale : inf euros\n"), std::string::npos)
         << r.sortie;
     EXPECT_EQ(r.fichiers.at("client.txt"), "12 inf 0\n");
@@ -290,7 +287,7 @@ TEST(Ajout, UneCagnotteInfinieNeBloquePasLePanier)
 
 TEST(Recapitulatif, PanierVide)
 {
-    Resultat r = seance("41\n0\n100\n50\n1\n9\n0\n");
+    Resultat r = seanceClient("41\n0\n100\n50\n1\n9\n0\n");
     EXPECT_EQ(entreMenus(r, 0), CONTENU + "\n" + RECAP_PANIER +
                                     "Prix total à payer: 0.00 euros\n"
                                     "Cagnotte totale : 3.50 euros\n"
@@ -304,8 +301,8 @@ TEST(Recapitulatif, PanierVide)
 // 0,1 puis 4,7 × 77 777 donnent 365 552,00 (deux arrondis donneraient 365 551,97).
 TEST(Recapitulatif, TotauxEnMultiplicationAdditionFusionnee)
 {
-    Resultat r = seance("12\n0\n1000000\n1000000\n2\n1\n1\n2\n2\n77777\n1\n9\n0\n", REGISTRE,
-                        catalogue({{1, 0.1, 0.1, 0.1}, {2, 4.7, 4.7, 4.7}}));
+    Resultat r = seanceClient("12\n0\n1000000\n1000000\n2\n1\n1\n2\n2\n77777\n1\n9\n0\n",
+                              catalogue({{1, 0.1, 0.1, 0.1}, {2, 4.7, 4.7, 4.7}}));
     std::string partie = entreMenus(r, 2);
     EXPECT_NE(partie.find("Prix total à payer: 365552.00 euros\n"
                           "Cagnotte totale : 36555.20 euros\n"
@@ -321,8 +318,8 @@ TEST(Recapitulatif, TotauxEnMultiplicationAdditionFusionnee)
 // ajout, récapitulatif et déduction du client 41, avec l'article 7.
 TEST(Recapitulatif, DernieresLignesDesTables)
 {
-    Resultat r = seance("41\n0\n100\n50\n2\n7\n1\n1\n9\n1\n3\n", "12 0 0\n41 3.5 2\n",
-                        catalogue({{5, 2, 10, 4.5}, {7, 1, 60, 2.25}}));
+    Resultat r = seanceClient("41\n0\n100\n50\n2\n7\n1\n1\n9\n1\n3\n",
+                              catalogue({{5, 2, 10, 4.5}, {7, 1, 60, 2.25}}), "12 0 0\n41 3.5 2\n");
     EXPECT_EQ(entreMenus(r, 1), CONTENU + "7 \n" + RECAP_PANIER +
                                     "7\t 1\t 1.00\t 60.00\t 2.25\t 1.00\t 60.00\t 2.25\n"
                                     "Prix total à payer: 2.25 euros\n"
@@ -343,7 +340,7 @@ TEST(Modifications, SupprimerUneLigne)
 {
     // Panier vide ; puis 5, 7, 5 : supprimer 5 ôte le premier, puis 7 (au milieu de 7, 5).
     Resultat r =
-        seance(OUVERTURE_12 + "3\n5\n2\n5\n1\n2\n7\n1\n2\n5\n2\n3\n5 7\n3\nx\n7\n1\n9\n0\n");
+        seanceClient(OUVERTURE_12 + "3\n5\n2\n5\n1\n2\n7\n1\n2\n5\n2\n3\n5 7\n3\nx\n7\n1\n9\n0\n");
     EXPECT_EQ(entreMenus(r, 0), SUPPRIMER + ABSENT_PANIER);
     EXPECT_EQ(entreMenus(r, 4), SUPPRIMER + "Article supprimé du panier avec succès.\n");
     EXPECT_EQ(entreMenus(r, 5), SUPPRIMER +
@@ -357,7 +354,8 @@ TEST(Modifications, SupprimerUneLigne)
 TEST(Modifications, ChangerUneQuantite)
 {
     // 5 × 1 puis 5 × 2 ; la première ligne passe à 40 (80 kg pour 50), puis on vérifie.
-    Resultat r = seance(OUVERTURE_12 + "4\n5\n2\n5\n1\n2\n5\n2\n4\n5 9\n40 1\n4\n8\n1\n9\n0\n");
+    Resultat r =
+        seanceClient(OUVERTURE_12 + "4\n5\n2\n5\n1\n2\n5\n2\n4\n5 9\n40 1\n4\n8\n1\n9\n0\n");
     EXPECT_EQ(entreMenus(r, 0), "Entrez la référence de l'article : " + ABSENT_PANIER);
     EXPECT_EQ(entreMenus(r, 3), REF + QTE + "Quantité modifiée avec succès.\n");
     EXPECT_EQ(entreMenus(r, 4), REF + ABSENT_PANIER);
@@ -376,7 +374,7 @@ TEST(Modifications, ChangerUneQuantite)
 // quantité ne se change plus.
 TEST(Modifications, RienNeResteApresSuppressionOuReinitialisation)
 {
-    Resultat r = seance(OUVERTURE_12 + "2\n5\n1\n3\n5\n3\n5\n2\n5\n1\n5\n4\n5\n9\n0\n");
+    Resultat r = seanceClient(OUVERTURE_12 + "2\n5\n1\n3\n5\n3\n5\n2\n5\n1\n5\n4\n5\n9\n0\n");
     EXPECT_EQ(entreMenus(r, 1), SUPPRIMER + "Article supprimé du panier avec succès.\n");
     EXPECT_EQ(entreMenus(r, 2), SUPPRIMER + ABSENT_PANIER);
     EXPECT_EQ(entreMenus(r, 4), "Panier réinitialisé avec succès.\n");
@@ -385,14 +383,14 @@ TEST(Modifications, RienNeResteApresSuppressionOuReinitialisation)
 
 TEST(Modifications, QuantiteNulleOuNegativeGardeLaLigne)
 {
-    Resultat r = seance(OUVERTURE_12 + "2\n5\n1\n4\n5\n-3\n1\n9\n0\n");
+    Resultat r = seanceClient(OUVERTURE_12 + "2\n5\n1\n4\n5\n-3\n1\n9\n0\n");
     EXPECT_NE(entreMenus(r, 2).find("5\t -3\t 2.00\t 10.00\t 4.50\t -6.00\t -30.00\t -13.50\n"),
               std::string::npos);
 }
 
 TEST(Modifications, ReinitialiserGardeLesCredits)
 {
-    Resultat r = seance(OUVERTURE_12 + "2\n5\n3\n5\n1\n9\n0\n");
+    Resultat r = seanceClient(OUVERTURE_12 + "2\n5\n3\n5\n1\n9\n0\n");
     EXPECT_EQ(entreMenus(r, 1), "Panier réinitialisé avec succès.\n");
     std::string recap = entreMenus(r, 2);
     EXPECT_EQ(recap.substr(0, 21), CONTENU + "\n");
@@ -402,7 +400,7 @@ TEST(Modifications, ReinitialiserGardeLesCredits)
 
 TEST(Menu, ChoixRefuses)
 {
-    Resultat r = seance(OUVERTURE_12 + "7\n12\nabc\n6 9\n0\n");
+    Resultat r = seanceClient(OUVERTURE_12 + "7\n12\nabc\n6 9\n0\n");
     EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + "Veuillez entrer un choix valide !\n" +
                             menuClient() + "ERREUR : Veuillez entrer un choix valide : " +
                             "ERREUR : Veuillez entrer un choix valide : " +
@@ -426,8 +424,8 @@ class Caisse : public testing::TestWithParam<CasCaisse> {};
 TEST_P(Caisse, DeductionEtRegistreEcrit)
 {
     const CasCaisse& cas = GetParam();
-    Resultat r = seance(OUVERTURE_12 + "9\n" + cas.reponses,
-                        std::string(cas.registre) + registre({{40, 0, 1}}));
+    Resultat r = seanceClient(OUVERTURE_12 + "9\n" + cas.reponses, CATALOGUE,
+                              std::string(cas.registre) + registre({{40, 0, 1}}));
     EXPECT_EQ(r.sortie, ACCUEIL + menuClient() + QUESTION_CAISSE + cas.sortie + AU_REVOIR);
     EXPECT_EQ(r.fichiers.at("client.txt"), std::string(cas.fichier) + registre({{40, 0.00, 1}}));
     EXPECT_EQ(r.erreurs, "");
@@ -479,7 +477,7 @@ class FinDeLEntree : public testing::TestWithParam<CasFin> {};
 TEST_P(FinDeLEntree, SortieEntiere)
 {
     const CasFin& cas = GetParam();
-    Resultat r = seance(cas.entree);
+    Resultat r = seanceClient(cas.entree);
     EXPECT_EQ(r.sortie, cas.sortie);
     EXPECT_EQ(r.erreurs, "");
     EXPECT_EQ(r.statut, 0);

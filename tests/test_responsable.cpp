@@ -15,14 +15,11 @@ const std::string CATALOGUE = catalogue({A4, A7, A4BIS});
 const std::string REGISTRE =
     brut("12 3.5 0\n40   0 1\n"); // pas au format écrit : doit rester tel quel
 
-Resultat seance(const std::string& entree, const std::string& catalogue = CATALOGUE,
-                const std::string& registre = REGISTRE)
+// Une séance du responsable sur ce catalogue et ce registre.
+Resultat seanceBureau(const std::string& entree, const std::string& catalogue = CATALOGUE,
+                      const std::string& registre = REGISTRE)
 {
-    Scenario scenario;
-    scenario.entree = "1\n" + entree;
-    scenario.articles = catalogue;
-    scenario.clients = registre;
-    return executer(scenario);
+    return seance("1\n" + entree, catalogue, registre);
 }
 
 std::string apresMenu(const Resultat& r, int rang)
@@ -34,7 +31,7 @@ TEST(Menu, ChoixZeroRefuseParLaBoucleLesAutresParLeMenu)
 {
     std::string boite =
         menuResp().substr(0, menuResp().size() - std::string("Vous choisissez: ").size());
-    Resultat r = seance("0\n10\n-1\nabc\n9\n");
+    Resultat r = seanceBureau("0\n10\n-1\nabc\n9\n");
     EXPECT_EQ(r.sortie, debut(1) + menuResp() + "Veuillez entrer un choix valide ! \n" +
                             menuResp() + boite + "Veuillez entrer un choix valide : " + boite +
                             "Veuillez entrer un choix valide : " + boite +
@@ -48,13 +45,13 @@ TEST(Menu, ChoixZeroRefuseParLaBoucleLesAutresParLeMenu)
 
 TEST(Consultation, ListesCompletesEtVides)
 {
-    Resultat r = seance("1\n4\n9\n");
+    Resultat r = seanceBureau("1\n4\n9\n");
     EXPECT_EQ(apresMenu(r, 0), LISTE_ARTICLES + listeArticles({A4, A7, A4BIS}));
     EXPECT_EQ(apresMenu(r, 1), "\t Liste des clients\n" + ENTETE_CLIENTS +
                                    "\t 12\t\t 3.50\t\t 0\n\n"
                                    "\t 40\t\t 0.00\t\t 1\n\n"
                                    "\t Fin de la liste !\n");
-    r = seance("1\n4\n9\n", "", "");
+    r = seanceBureau("1\n4\n9\n", "", "");
     EXPECT_EQ(apresMenu(r, 0), LISTE_ARTICLES);
     EXPECT_EQ(apresMenu(r, 1),
               "\t Liste des clients\n" + ENTETE_CLIENTS + "\t Fin de la liste !\n");
@@ -63,7 +60,7 @@ TEST(Consultation, ListesCompletesEtVides)
 TEST(Consultation, UnArticle)
 {
     // 0 et -4 refusés, 7 trouvé ; « 2 4 » sur une ligne : la première ligne de 4 ; 5 absent.
-    Resultat r = seance("2\n0\n-4\n7\n2 4\n2\n5\n9\n");
+    Resultat r = seanceBureau("2\n0\n-4\n7\n2 4\n2\n5\n9\n");
     EXPECT_EQ(apresMenu(r, 0), CHERCHER_ARTICLE +
                                    "\tEntrez une référence valide\n"
                                    "\tEntrez une référence valide\n" +
@@ -76,14 +73,14 @@ TEST(Consultation, UnArticle)
 // La recherche va jusqu'à la dernière ligne du catalogue.
 TEST(Consultation, LeDernierArticleSeTrouve)
 {
-    Resultat r = seance("2\n9\n9\n", CATALOGUE + catalogue({{9, 2, 3, 4}}));
+    Resultat r = seanceBureau("2\n9\n9\n", CATALOGUE + catalogue({{9, 2, 3, 4}}));
     EXPECT_EQ(apresMenu(r, 0),
               CHERCHER_ARTICLE + ENTETE_ARTICLES + "\t 9\t 2.00\t 3.00\t  4.00\n\n");
 }
 
 TEST(Consultation, UnClient)
 {
-    Resultat r = seance("3\nx\n0\n40\n3\n41\n9\n");
+    Resultat r = seanceBureau("3\nx\n0\n40\n3\n41\n9\n");
     EXPECT_EQ(apresMenu(r, 0), CHERCHER_CLIENT +
                                    "\t Veuillez entrez un numéro valide !\n"
                                    "\t Veuillez entrez un numéro valide !\n" +
@@ -96,7 +93,7 @@ TEST(Consultation, LeResteDUneReponseVaALaLectureSuivante)
 {
     std::string boite =
         menuResp().substr(0, menuResp().size() - std::string("Vous choisissez: ").size());
-    Resultat r = seance("2\n12abc\n9\n");
+    Resultat r = seanceBureau("2\n12abc\n9\n");
     EXPECT_EQ(apresMenu(r, 0), CHERCHER_ARTICLE + ENTETE_ARTICLES + "\t Article introuvable\n");
     EXPECT_EQ(apresMenu(r, 1), boite + "Veuillez entrer un choix valide : " + FIN_RESP);
 }
@@ -104,7 +101,7 @@ TEST(Consultation, LeResteDUneReponseVaALaLectureSuivante)
 TEST(Catalogue, AjouterUnArticle)
 {
     // Les quatre réponses sur la ligne de la première invite ; puis des refus.
-    Resultat r = seance("5\n12 1.5 2 3.25\n5\n0\n4\n-1\n0.5\nabc\n1e999\n2\n0\n3\n1\n9\n");
+    Resultat r = seanceBureau("5\n12 1.5 2 3.25\n5\n0\n4\n-1\n0.5\nabc\n1e999\n2\n0\n3\n1\n9\n");
     EXPECT_EQ(apresMenu(r, 0), AJOUT);
     EXPECT_EQ(apresMenu(r, 1), "\t Entrez la ref du nouveau produit\n"
                                "\t Veuillez entrer une référence valide.\n"
@@ -124,7 +121,7 @@ TEST(Catalogue, AjouterUnArticle)
 TEST(Catalogue, CataloguePlein)
 {
     std::string plein = numerotees(1, CAPACITE_TABLE, "", " 1 2 3\n");
-    Resultat r = seance("5\n101\n1\n1\n1\n9\n", plein);
+    Resultat r = seanceBureau("5\n101\n1\n1\n1\n9\n", plein);
     EXPECT_EQ(apresMenu(r, 0), AJOUT);
     EXPECT_EQ(r.erreurs, "Tableau plein !");
     EXPECT_EQ(r.fichiers.at("articles.txt"),
@@ -134,8 +131,8 @@ TEST(Catalogue, CataloguePlein)
 // À 99 articles, le centième entre ; le cent-unième est refusé.
 TEST(Catalogue, LeCentiemeArticleEntre)
 {
-    Resultat r = seance("5\n100\n1\n2\n3\n5\n101\n1\n2\n3\n9\n",
-                        numerotees(1, CAPACITE_TABLE - 1, "", " 1 2 3\n"));
+    Resultat r = seanceBureau("5\n100\n1\n2\n3\n5\n101\n1\n2\n3\n9\n",
+                              numerotees(1, CAPACITE_TABLE - 1, "", " 1 2 3\n"));
     EXPECT_EQ(r.erreurs, "Tableau plein !");
     EXPECT_EQ(r.fichiers.at("articles.txt"),
               numerotees(1, CAPACITE_TABLE, "\t ", "\t  1.00\t 2.00\t 3.00\n"));
@@ -160,7 +157,7 @@ TEST(Catalogue, SupprimerUnArticle)
 {
     // 4 figure deux fois : la suppression prend la première ligne, puis la seconde ; 7
     // ensuite, la dernière ; enfin un article absent.
-    Resultat r = seance("6\n4\n1\n6\n0\n4\n6\n99\n1\n9\n");
+    Resultat r = seanceBureau("6\n4\n1\n6\n0\n4\n6\n99\n1\n9\n");
     EXPECT_EQ(apresMenu(r, 0), SUPPRESSION);
     EXPECT_EQ(apresMenu(r, 1), LISTE_ARTICLES + listeArticles({A7, A4BIS}));
     EXPECT_EQ(apresMenu(r, 2), SUPPRESSION + "\t Veuillez entrer une référence valide.\n");
@@ -172,7 +169,7 @@ TEST(Catalogue, SupprimerUnArticle)
 
 TEST(Catalogue, SupprimerLaDerniereLigne)
 {
-    Resultat r = seance("6\n4\n6\n7\n6\n4\n9\n");
+    Resultat r = seanceBureau("6\n4\n6\n7\n6\n4\n9\n");
     EXPECT_EQ(r.erreurs, "");
     EXPECT_EQ(r.fichiers.at("articles.txt"), "");
 }
@@ -181,7 +178,7 @@ TEST(Catalogue, ModifierUnArticle)
 {
     // La première ligne de 4 change, sa référence reste ; un article absent est signalé
     // après les quatre questions.
-    Resultat r = seance("7\n4 2.5 3.5 4.5\n7\n99\n0\n1\n1\nx\n1\n9\n");
+    Resultat r = seanceBureau("7\n4 2.5 3.5 4.5\n7\n99\n0\n1\n1\nx\n1\n9\n");
     EXPECT_EQ(apresMenu(r, 0), MODIFICATION);
     EXPECT_EQ(apresMenu(r, 1),
               "\t Quelle est la référence de l'article que vous voulez modifier ?\n"
@@ -197,7 +194,7 @@ TEST(Catalogue, ModifierUnArticle)
 // Un client inscrit est listé, et le registre est écrit en quittant.
 TEST(Inscription, NouveauClient)
 {
-    Resultat r = seance("8\n-2\n0\n55\n4\n9\n");
+    Resultat r = seanceBureau("8\n-2\n0\n55\n4\n9\n");
     EXPECT_EQ(apresMenu(r, 0),
               NOUVEAU_CLIENT + "Entrez un numéro valide !\nEntrez un numéro valide !\n");
     EXPECT_EQ(apresMenu(r, 1), "\t Liste des clients\n" + ENTETE_CLIENTS +
@@ -213,13 +210,13 @@ TEST(Inscription, NouveauClient)
 
 TEST(Inscription, NumeroDejaInscritEtRegistrePlein)
 {
-    Resultat r = seance("8\n40\n9\n");
+    Resultat r = seanceBureau("8\n40\n9\n");
     EXPECT_EQ(r.erreurs, "\t Client déjà existant.\n");
     EXPECT_EQ(r.sortie.find("Sauvegarde des clients"), std::string::npos);
     EXPECT_EQ(r.fichiers.at("client.txt"), REGISTRE);
 
     std::string plein = numerotees(1, CAPACITE_TABLE, "", " 0 0\n");
-    r = seance("8\n100\n8\n101\n9\n", CATALOGUE, plein);
+    r = seanceBureau("8\n100\n8\n101\n9\n", CATALOGUE, plein);
     EXPECT_EQ(r.erreurs, "\t Client déjà existant.\nTableau plein !");
     EXPECT_EQ(r.fichiers.at("client.txt"), plein);
 }
@@ -227,8 +224,8 @@ TEST(Inscription, NumeroDejaInscritEtRegistrePlein)
 // À 99 clients, le centième s'inscrit ; le cent-unième est refusé.
 TEST(Inscription, LeCentiemeClientSInscrit)
 {
-    Resultat r =
-        seance("8\n100\n8\n101\n9\n", CATALOGUE, numerotees(1, CAPACITE_TABLE - 1, "", " 0 0\n"));
+    Resultat r = seanceBureau("8\n100\n8\n101\n9\n", CATALOGUE,
+                              numerotees(1, CAPACITE_TABLE - 1, "", " 0 0\n"));
     EXPECT_EQ(r.erreurs, "Tableau plein !");
     EXPECT_EQ(r.fichiers.at("client.txt"), numerotees(1, CAPACITE_TABLE, "", " 0.00 0\n"));
 }
@@ -236,7 +233,7 @@ TEST(Inscription, LeCentiemeClientSInscrit)
 // Le client inscrit par le responsable peut ouvrir une séance client ensuite.
 TEST(Inscription, LeClientInscritPeutFaireSesCourses)
 {
-    Resultat r = seance("8\n77\n9\n");
+    Resultat r = seanceBureau("8\n77\n9\n");
     Scenario client;
     client.entree = "2\n77\n0\n10\n10\n9\n0\n";
     client.articles = r.fichiers.at("articles.txt");
@@ -271,7 +268,7 @@ TEST(FinDeLEntree, OperationAbandonneePuisSortie)
           std::pair{"8\n", NOUVEAU_CLIENT}, std::pair{"6\n", SUPPRESSION},
           std::pair{"2\n", CHERCHER_ARTICLE}, std::pair{"3\n", CHERCHER_CLIENT},
           std::pair{"", std::string()}}) {
-        Resultat r = seance(entree);
+        Resultat r = seanceBureau(entree);
         EXPECT_EQ(r.sortie, debut(1) + menuResp() + invites + FIN_RESP) << entree;
         EXPECT_EQ(r.erreurs, "");
         EXPECT_EQ(r.fichiers, (Fichiers{{"articles.txt", CATALOGUE}, {"client.txt", REGISTRE}}))

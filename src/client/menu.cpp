@@ -91,18 +91,20 @@ void changements_de_caisse(const Caisse& caisse, bool deduire, float montant, Ch
     if (ligne == INTROUVABLE) {
         return;
     }
-    noterChangement(ch, {.genre = Genre::CagnotteChangee,
-                         .numero = numClient,
-                         .client = colonnes(clients).ligne(ligne),
-                         .avant = caisse.chargee,
-                         .apres = clients.cagnotte[ligne]});
+    Changement changee{.genre = Genre::CagnotteChangee,
+                       .numero = numClient,
+                       .client = colonnes(clients).ligne(ligne),
+                       .avant = caisse.chargee,
+                       .apres = clients.cagnotte[ligne]};
+    noterChangement(ch, changee);
     if (deduire) {
-        noterChangement(ch,
-                        {.genre = Genre::CagnotteDebitee, .numero = numClient, .montant = montant});
+        Changement debit{.genre = Genre::CagnotteDebitee, .numero = numClient, .montant = montant};
+        noterChangement(ch, debit);
     }
     if (caisse.regle == RegleCagnotte::Paiement && caisse.commande) { // seul le payé est crédité
-        noterChangement(
-            ch, {.genre = Genre::CagnotteCreditee, .numero = numClient, .montant = caisse.total});
+        Changement credit{
+            .genre = Genre::CagnotteCreditee, .numero = numClient, .montant = caisse.total};
+        noterChangement(ch, credit);
     }
 }
 

@@ -95,7 +95,8 @@ int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> 
         afficherErreur("Tableau plein !");
         return TABLE_PLEINE;
     }
-    noterChangement(journal, {.genre = Genre::ArticleAjoute, .article = ligne});
+    Changement ajout{.genre = Genre::ArticleAjoute, .article = ligne};
+    noterChangement(journal, ajout);
     return 0;
 }
 
@@ -119,7 +120,8 @@ int supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float
         return LECTURE_OK;
     }
     retirerLigneArticle(ColonnesArticles{ref, poids, volume, prix}, nb, index);
-    noterChangement(journal, {.genre = Genre::ArticleRetire, .numero = r});
+    Changement retrait{.genre = Genre::ArticleRetire, .numero = r};
+    noterChangement(journal, retrait);
     return LECTURE_OK;
 }
 
@@ -143,9 +145,9 @@ int modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float>
     // La question nomme le poids, le volume et le prix : seuls eux changent.
     constexpr unsigned champs = CHAMP_POIDS | CHAMP_VOLUME | CHAMP_PRIX;
     modifierChampsArticle(ColonnesArticles{ref, poids, volume, prix}, index, ligne, champs);
-    noterChangement(
-        journal,
-        {.genre = Genre::ArticleModifie, .numero = ligne.ref, .article = ligne, .champs = champs});
+    Changement modification{
+        .genre = Genre::ArticleModifie, .numero = ligne.ref, .article = ligne, .champs = champs};
+    noterChangement(journal, modification);
     return LECTURE_OK;
 }
 

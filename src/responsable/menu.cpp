@@ -172,7 +172,7 @@ bool conclure(const Differe& differe, int issue, const CompteRendu& compteRendu)
 
 // Sauvegarde de fin de séance : le catalogue toujours, le registre si la séance a inscrit
 // un client. Chaque compte rendu est dit une fois le verrou rendu. Rend le statut de fin.
-int quitter(Bureau& b)
+int quitter(const Bureau& b)
 {
     int statut = STATUT_REUSSI;
     static Bilan bilan;
