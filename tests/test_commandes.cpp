@@ -339,9 +339,9 @@ TEST_P(TueAChaqueAppel, LeJournalResteEntierEtLeRegistreLeSuit)
             << "tué avant l'appel " << n << " : " << suivant.erreurs;
         reprises += suivant.erreurs == reprise ? 1 : 0;
     }
-    // Le compteur et sa reprise (fsync, fsync du dossier), la ligne coupée retirée, la
-    // commande (write, fsync), le registre (fsync, fsync du dossier), le compteur vidé.
-    EXPECT_GE(arrets, GetParam().empty() ? 8 : 9);
+    // Le compteur et sa reprise (write, fsync), la ligne coupée retirée (ftruncate), la
+    // commande (write, fsync), le registre (write, fsync), la reprise effacée (ftruncate).
+    EXPECT_EQ(arrets, GetParam().empty() ? 7 : 8);
     EXPECT_GE(reprises, 2); // tuée après la commande, avant ou pendant le registre
 }
 

@@ -1,6 +1,7 @@
 // L'application des changements : un seul passage sous le verrou, dans un ordre fixe (la
 // reprise d'une commande précédente, la commande au journal, le registre, le catalogue).
 #include "store/changements.hpp"
+#include "store/journal.hpp"
 #include "store/lignes.hpp"
 #include "store/sauvegarde.hpp"
 
@@ -62,12 +63,13 @@ void appliquer(const Changements& changements, const Demande& demande, Bilan& bi
         // registre.
         Verrou verrou;
         const Verrou* tenu = verrouillerDonnees(verrou, CHEMIN_CLIENTS) ? &verrou : nullptr;
-        bool repris = reprendreRegistre(tenu, bilan);
-        sauverRegistre(changements, demande, bilan, tenu, repris);
+        JournalOuvert journal; // lu une fois pour la reprise, la commande et son effacement
+        bool repris = reprendreRegistre(tenu, journal, bilan);
+        sauverRegistre(changements, demande, bilan, tenu, &journal, repris);
     } else if (demande.registre || inscrit(changements)) {
         // Des inscriptions ne touchent aucune cagnotte : rien à reprendre avant elles, et le
         // registre est trouvé une seule fois, par sa sauvegarde.
-        sauverRegistre(changements, demande, bilan, nullptr, true);
+        sauverRegistre(changements, demande, bilan, nullptr, nullptr, true);
     }
     if (demande.catalogue != nullptr || toucheCatalogue(changements)) {
         sauverCatalogue(changements, demande, bilan);

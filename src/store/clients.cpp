@@ -251,21 +251,21 @@ int clientDe(const Changements& changements)
 }
 
 // La commande au journal, avec ce qu'elle porte ; la reprise notée avec sa réservation.
-void mettreAuJournal(Commande& commande, const Verrou* tenu, const RepriseCommande& reprise,
-                     Bilan& bilan, bool& notee)
+void mettreAuJournal(Commande& commande, JournalOuvert& journal, const Verrou* tenu,
+                     const RepriseCommande& reprise, Bilan& bilan, bool& notee)
 {
-    bilan.numero = ajouterCommande(commande, tenu, reprise, notee);
+    bilan.numero = ajouterCommande(commande, journal, tenu, reprise, notee);
     bilan.erreurCommande = bilan.numero == ECHEC_FICHIER ? errno : 0;
 }
 
 // Retire la reprise de la commande numero, son registre écrit.
-void oublierReprise(int numero, const Verrou* tenu)
+void oublierReprise(int numero, JournalOuvert& journal)
 {
-    JournalOuvert journal;
-    Compteur compteur;
-    if (trouverJournal(journal, tenu) && lireCompteur(journal.compteur, compteur)) {
-        retirerReprise(compteur.reprises, numero);
-        ecrireCompteur(journal.compteur, compteur); // sinon la prochaine la verra faite
+    static Compteur compteur; // grand : hors de la pile
+    compteur = journal.compteur;
+    retirerReprise(compteur.reprises, numero);
+    if (raccourcirCompteur(journal.lieuCompteur, compteur)) {
+        journal.compteur = compteur;
     }
 }
 
@@ -365,24 +365,23 @@ void direReprises(const Reprise& reprise)
 
 } // namespace
 
-bool reprendreRegistre(const Verrou* tenu, Bilan& bilan)
+bool reprendreRegistre(const Verrou* tenu, JournalOuvert& journal, Bilan& bilan)
 {
     static Reprise re; // grande : hors de la pile
     re = Reprise{};
-    JournalOuvert journal;
-    if (!trouverJournal(journal, tenu) || !lireCompteur(journal.compteur, re.compteur) ||
-        re.compteur.reprises.nb == 0) {
+    if (!ouvrirJournal(journal, tenu) || journal.compteur.reprises.nb == 0) {
         return true; // rien à reprendre que l'on puisse lire
     }
+    re.compteur = journal.compteur;
     int derniere = derniereCommande(journal.cible);
     if (derniere < 0) {
         return true;
     }
     auto fusion = [&](TableClients& t, bool, bool&, CompteRendu&) {
         porterReprises(re, derniere, t);
-        if (re.completee && re.aEcrire) {
-            // Les cagnottes d'abord : un registre écrit puis une exécution tuée se reconnaît.
-            ecrireCompteur(journal.compteur, re.compteur);
+        // Les cagnottes d'abord : un registre écrit puis une exécution tuée se reconnaît.
+        if (re.completee && re.aEcrire && ecrireCompteur(journal.lieuCompteur, re.compteur)) {
+            journal.compteur = re.compteur;
         }
         return true;
     };
@@ -393,13 +392,17 @@ bool reprendreRegistre(const Verrou* tenu, Bilan& bilan)
     }
     direReprises(re);
     re.compteur.reprises.nb = 0;
-    ecrireCompteur(journal.compteur, re.compteur);
+    if (ecrireCompteur(journal.lieuCompteur, re.compteur)) {
+        journal.compteur = re.compteur;
+    }
     return true;
 }
 
 void sauverRegistre(const Changements& changements, const Demande& demande, Bilan& bilan,
-                    const Verrou* tenu, bool repris)
+                    const Verrou* tenu, JournalOuvert* ouvert, bool repris)
 {
+    JournalOuvert propre; // sans caisse, pas de commande : il reste fermé
+    JournalOuvert& journal = ouvert != nullptr ? *ouvert : propre;
     Commande* commande = demande.commande;
     Porte porte;
     bool decide = false;
@@ -416,7 +419,7 @@ void sauverRegistre(const Changements& changements, const Demande& demande, Bila
                 reprise = {porte.client, commande->credit - commande->deduit, true, porte.avant,
                            t.cagnotte[ligne]};
             }
-            mettreAuJournal(*commande, tenu, reprise, bilan, notee);
+            mettreAuJournal(*commande, journal, tenu, reprise, bilan, notee);
         }
         return complet;
     };
@@ -434,9 +437,9 @@ void sauverRegistre(const Changements& changements, const Demande& demande, Bila
         commande->credit = static_cast<float>(creditSansRegistre(changements));
         commande->deduit = 0.0F;
         RepriseCommande reprise{clientDe(changements), commande->credit, false, 0.0F, 0.0F};
-        mettreAuJournal(*commande, tenu, reprise, bilan, notee);
+        mettreAuJournal(*commande, journal, tenu, reprise, bilan, notee);
     } else if (decide && notee && bilan.issueRegistre != ECHEC_FICHIER) {
-        oublierReprise(bilan.numero, tenu);
+        oublierReprise(bilan.numero, journal);
     } else if (decide && bilan.issueRegistre == ECHEC_FICHIER) {
         nonTentes(changements, bilan);
     }

@@ -42,7 +42,7 @@ std::array<char, TAILLE_LIGNE> tamponLigne;
 
 // Le descripteur du journal cible, ouvert en ajout, créé s'il manque ; -1, errno posé
 // (EISDIR pour un dossier, EINVAL pour un autre fichier spécial).
-int ouvrirJournal(const Lieu& cible)
+int ouvrirEnAjout(const Lieu& cible)
 {
     constexpr int options = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const char* nom = cible.nom.data();
@@ -232,13 +232,14 @@ bool ecrireLigne(int fd, off_t taille, std::size_t longueur)
 // L'ajout, le journal ouvert et sous le verrou : le numéro suit le plus grand du journal et
 // du compteur, il est réservé avec la reprise, puis la ligne est écrite (le compteur rendu tel
 // qu'il était si elle ne l'est pas).
-int ajouterAuJournal(int fd, Commande& commande, const Lieu& lieu, const RepriseCommande& reprise,
-                     bool& notee)
+int ajouterAuJournal(int fd, Commande& commande, JournalOuvert& journal,
+                     const RepriseCommande& reprise, bool& notee)
 {
     off_t taille = reparerFin(fd);
     int dernier = taille < 0 ? -1 : dernierNumero(fd, taille);
-    Compteur compteur;
-    if (dernier < 0 || !lireCompteur(lieu, compteur)) {
+    const Compteur& compteur = journal.compteur;
+    const Lieu& lieu = journal.lieuCompteur;
+    if (dernier < 0) {
         return ECHEC_FICHIER;
     }
     dernier = std::max(dernier, compteur.dernier);
@@ -253,7 +254,8 @@ int ajouterAuJournal(int fd, Commande& commande, const Lieu& lieu, const Reprise
         errno = EFBIG;
         return ECHEC_FICHIER;
     }
-    Compteur reserve = compteur;
+    static Compteur reserve; // grand : hors de la pile
+    reserve = compteur;
     reserve.dernier = commande.numero;
     notee = reprise.client != 0 &&
             noterReprise(reserve.reprises, commande.numero, reprise.client, reprise.changement,
@@ -266,11 +268,17 @@ int ajouterAuJournal(int fd, Commande& commande, const Lieu& lieu, const Reprise
     if (!ecrireLigne(fd, taille, longueur)) {
         int erreur = errno;
         if (ecrit) {
-            compteur.dernier = dernier; // le numéro n'a servi à personne
-            ecrireCompteur(lieu, compteur);
+            reserve = compteur;
+            reserve.dernier = dernier; // le numéro n'a servi à personne
+            if (ecrireCompteur(lieu, reserve)) {
+                journal.compteur = reserve;
+            }
         }
         errno = erreur;
         return ECHEC_FICHIER;
+    }
+    if (ecrit) {
+        journal.compteur = reserve;
     }
     return commande.numero;
 }
@@ -306,11 +314,14 @@ bool lireDate(Flux& flux, std::array<char, TAILLE_DATE>& date)
 
 } // namespace
 
-bool trouverJournal(JournalOuvert& journal, const Verrou* tenu)
+bool ouvrirJournal(JournalOuvert& journal, const Verrou* tenu)
 {
-    return creerDossierDonnees() && trouverCible(CHEMIN_COMMANDES, journal.cible) &&
-           (couvre(tenu, journal.cible) || verrouiller(journal.propre, journal.cible)) &&
-           trouverCompteur(journal.cible, journal.compteur);
+    journal.ouvert = journal.ouvert ||
+                     (creerDossierDonnees() && trouverCible(CHEMIN_COMMANDES, journal.cible) &&
+                      (couvre(tenu, journal.cible) || verrouiller(journal.propre, journal.cible)) &&
+                      trouverCompteur(journal.cible, journal.lieuCompteur) &&
+                      lireCompteur(journal.lieuCompteur, journal.compteur));
+    return journal.ouvert;
 }
 
 int derniereCommande(const Lieu& journal)
@@ -331,19 +342,18 @@ int derniereCommande(const Lieu& journal)
     return taille < 0 ? -1 : dernierNumero(fd, taille);
 }
 
-int ajouterCommande(Commande& commande, const Verrou* tenu, const RepriseCommande& reprise,
-                    bool& notee)
+int ajouterCommande(Commande& commande, JournalOuvert& journal, const Verrou* tenu,
+                    const RepriseCommande& reprise, bool& notee)
 {
     notee = false;
-    JournalOuvert journal;
-    if (!trouverJournal(journal, tenu)) {
+    if (!ouvrirJournal(journal, tenu)) {
         return ECHEC_FICHIER;
     }
-    int fd = ouvrirJournal(journal.cible);
+    int fd = ouvrirEnAjout(journal.cible);
     if (fd < 0) {
         return ECHEC_FICHIER;
     }
-    int numero = ajouterAuJournal(fd, commande, journal.compteur, reprise, notee);
+    int numero = ajouterAuJournal(fd, commande, journal, reprise, notee);
     int erreur = errno;
     close(fd);
     errno = erreur;

@@ -12,11 +12,14 @@
 // tel que le serveur l'a (le fichier ouvert comparé à la liste du dossier), là où la taille du
 // journal qu'elle garde en cache peut dater d'avant l'ajout d'une autre : jamais deux
 // commandes n'ont le même numéro. Un compte qui ne peut ni lire ni écrire le compteur (ni le
-// créer) numérote d'après le journal seul, sans reprise.
+// créer) numérote d'après le journal seul, sans reprise. Seul l'effacement de la reprise d'une
+// caisse, la dernière ligne, se fait sur place (raccourcirCompteur) : une machine qui la verrait
+// encore la trouverait faite.
 #include "store/journal.hpp"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +46,27 @@ bool lireReprise(Flux& flux, Reprises& r)
 double d(float x)
 {
     return static_cast<double>(x);
+}
+
+// Le texte du compteur, un numéro et cent reprises d'au plus 96 caractères chacune.
+std::array<char, 16 + CAPACITE_REPRISES * 96> texte;
+
+// Compose le compteur dans texte ; rend sa longueur, ou 0 s'il n'y tient pas.
+std::size_t composerCompteur(const Compteur& compteur)
+{
+    std::size_t fait = 0;
+    int n = std::snprintf(texte.data(), texte.size(), "%d\n", compteur.dernier);
+    const Reprises& r = compteur.reprises;
+    for (int i = 0; n >= 0 && static_cast<std::size_t>(n) < texte.size() - fait && i < r.nb; ++i) {
+        fait += static_cast<std::size_t>(n);
+        n = std::snprintf(texte.data() + fait, texte.size() - fait, "%d %d %.9g %d %.9g %.9g\n",
+                          r.numero[i], r.client[i], d(r.changement[i]), r.connue[i] ? 1 : 0,
+                          d(r.avant[i]), d(r.apres[i]));
+    }
+    if (n < 0 || static_cast<std::size_t>(n) >= texte.size() - fait) {
+        return 0;
+    }
+    return fait + static_cast<std::size_t>(n);
 }
 
 } // namespace
@@ -92,16 +116,39 @@ bool ecrireCompteur(const Lieu& lieu, const Compteur& compteur)
         close(existant);
         return false;
     }
+    std::size_t longueur = composerCompteur(compteur);
+    if (longueur == 0) {
+        if (existant >= 0) {
+            close(existant);
+        }
+        errno = EFBIG;
+        return false;
+    }
     if (!ouvrirEcriture(ecriture, existant >= 0 ? &modele : nullptr, existant)) {
         return false;
     }
-    std::fprintf(ecriture.fichier, "%d\n", compteur.dernier);
-    const Reprises& r = compteur.reprises;
-    for (int i = 0; i < r.nb; ++i) {
-        std::fprintf(ecriture.fichier, "%d %d %.9g %d %.9g %.9g\n", r.numero[i], r.client[i],
-                     d(r.changement[i]), r.connue[i] ? 1 : 0, d(r.avant[i]), d(r.apres[i]));
-    }
+    std::fwrite(texte.data(), 1, longueur, ecriture.fichier); // fermerEcriture voit l'échec
     return fermerEcriture(ecriture);
+}
+
+bool raccourcirCompteur(const Lieu& lieu, const Compteur& compteur)
+{
+    std::size_t longueur = composerCompteur(compteur);
+    static std::array<char, sizeof texte> lu;
+    int fd = openat(lieu.dossier, lieu.nom.data(),
+                    O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat etat {};
+    bool debut = fd >= 0 && longueur > 0 && fstat(fd, &etat) == 0 && S_ISREG(etat.st_mode) &&
+                 etat.st_size > static_cast<off_t>(longueur) &&
+                 lireEnEntier(fd, lu.data(), longueur, 0) &&
+                 std::memcmp(lu.data(), texte.data(), longueur) == 0;
+    bool fait = debut && ftruncate(fd, static_cast<off_t>(longueur)) == 0;
+    int erreur = errno;
+    if (fd >= 0) {
+        close(fd);
+    }
+    errno = erreur;
+    return fait || ecrireCompteur(lieu, compteur);
 }
 
 bool noterReprise(Reprises& r, int numero, int client, float changement, bool connue, float avant,

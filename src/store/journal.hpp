@@ -37,6 +37,11 @@ bool sansCompteur(int erreur);
 bool lireCompteur(const Lieu& lieu, Compteur& compteur);
 // L'écrit par l'écriture sûre des fichiers de données. Faux, errno posé.
 bool ecrireCompteur(const Lieu& lieu, const Compteur& compteur);
+// Ramène le compteur à compteur, qui en est le début (la dernière reprise retirée), en le
+// raccourcissant sur place : un renommage coûte cher sur un partage réseau, et ce
+// raccourcissement perdu (une coupure) ne laisse qu'une reprise déjà faite. Un compteur qui
+// ne commence pas ainsi est réécrit par renommage. Faux, errno posé.
+bool raccourcirCompteur(const Lieu& lieu, const Compteur& compteur);
 // Ajoute une reprise ; faux si le compteur en tient déjà autant qu'il peut.
 bool noterReprise(Reprises& reprises, int numero, int client, float changement, bool connue,
                   float avant, float apres);
@@ -53,23 +58,26 @@ struct RepriseCommande {
     float apres = 0.0F;
 };
 
-// Ajoute commande à la fin du journal, sous le verrou que tenu tient s'il couvre son dossier
-// (sinon sous le sien) : une dernière ligne coupée par un ajout interrompu est d'abord
-// retirée, le numéro suit celui de la dernière ligne numérotée, la date est celle de
-// maintenant, et toute la ligne part en une écriture, mise sur disque. La reprise est notée
-// avec la réservation du numéro ; notee dit si elle l'a été. Rend le numéro donné (aussi dans
-// commande.numero), ou ECHEC_FICHIER, errno posé, le journal laissé tel qu'il était.
-int ajouterCommande(Commande& commande, const Verrou* tenu, const RepriseCommande& reprise,
-                    bool& notee);
-
-// Le journal et son compteur, trouvés sous le verrou (celui de tenu s'il couvre leur dossier,
-// sinon le sien, tenu jusqu'à la destruction).
+// Le journal et son compteur tels qu'une caisse les trouve sous le verrou (celui de tenu s'il
+// couvre leur dossier, sinon le sien, tenu jusqu'à la destruction) : trouvés et lus une fois,
+// puis tenus à jour par chaque écriture de la caisse, que personne d'autre ne croise.
 struct JournalOuvert {
     Lieu cible;
     Verrou propre;
-    Lieu compteur;
+    Lieu lieuCompteur;
+    Compteur compteur;
+    bool ouvert = false;
 };
-bool trouverJournal(JournalOuvert& journal, const Verrou* tenu);
+// Trouve le journal et lit son compteur, sauf si c'est fait. Faux, errno posé.
+bool ouvrirJournal(JournalOuvert& journal, const Verrou* tenu);
+
+// Ajoute commande à la fin du journal : une dernière ligne coupée par un ajout interrompu est
+// d'abord retirée, le numéro suit celui de la dernière ligne numérotée, la date est celle de
+// maintenant, et toute la ligne part en une écriture, mise sur disque. La reprise est notée
+// avec la réservation du numéro ; notee dit si elle l'a été. Rend le numéro donné (aussi dans
+// commande.numero), ou ECHEC_FICHIER, errno posé, le journal laissé tel qu'il était.
+int ajouterCommande(Commande& commande, JournalOuvert& journal, const Verrou* tenu,
+                    const RepriseCommande& reprise, bool& notee);
 // Le numéro de la dernière commande du journal, 0 s'il n'y en a pas (ou pas de journal) ;
 // -1, errno posé, s'il ne se lit pas.
 int derniereCommande(const Lieu& journal);

@@ -121,13 +121,15 @@ bool relire(Fusion fusion, typename Format::Table& vue, Empreinte& empreinte)
 struct Changements;
 struct Demande;
 struct Bilan;
+struct JournalOuvert;
 
 // Les étapes de appliquer (store/changements.hpp), chacune sous le verrou que tenu tient.
 // reprendreRegistre finit les commandes dont le registre n'a pas reçu le changement, et le
 // dit ; faux si le registre n'a pas pu être écrit (son compte rendu dans bilan.registre).
-bool reprendreRegistre(const Verrou* tenu, Bilan& bilan);
-// Porte les changements du registre, la commande au journal d'abord ; repris : faux si une
-// reprise est restée, le registre n'est alors pas touché.
+bool reprendreRegistre(const Verrou* tenu, JournalOuvert& journal, Bilan& bilan);
+// Porte les changements du registre, la commande au journal d'abord (ouvert : le journal que
+// la caisse a ouvert, nullptr sans caisse) ; repris : faux si une reprise est restée, le registre
+// n'est alors pas touché.
 void sauverRegistre(const Changements& changements, const Demande& demande, Bilan& bilan,
-                    const Verrou* tenu, bool repris);
+                    const Verrou* tenu, JournalOuvert* ouvert, bool repris);
 void sauverCatalogue(const Changements& changements, const Demande& demande, Bilan& bilan);
