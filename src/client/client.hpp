@@ -31,10 +31,10 @@ enum class RegleCagnotte { Ajout, Paiement };
 
 // Ce que l'appelant d'une séance client y règle ; le programme ordinaire n'y règle rien.
 struct ReglesSeance {
-    void (*seanceOuverte)() = nullptr; // appelée dès que le numéro du client est accepté
     // Une borne : les fichiers sont lus une fois le numéro tapé, et une séance qui ne peut
-    // pas les lire n'ouvre pas (SEANCE_HORS_SERVICE) ; le client apprend le numéro de sa
-    // commande, ou ce qui n'a pas pu être enregistré.
+    // pas les lire n'ouvre pas (SEANCE_HORS_SERVICE) ; l'inactivité compte dès que le numéro
+    // est accepté ; le client apprend le numéro de sa commande, ou ce qui n'a pas pu être
+    // enregistré.
     bool borne = false;
     RegleCagnotte cagnotte = RegleCagnotte::Ajout;
 };

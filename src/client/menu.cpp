@@ -1,7 +1,9 @@
 // Interface client : le menu, sa boucle et le passage en caisse.
+#include "client/borne.hpp"
 #include "client/client.hpp"
 #include "es/messages.hpp"
 #include "es/saisie.hpp"
+#include "es/signaux.hpp"
 
 #include "store/changements.hpp"
 
@@ -108,36 +110,6 @@ void changements_de_caisse(const Caisse& caisse, bool deduire, float montant, Ch
     }
 }
 
-// Ce que le client d'une borne apprend de son passage en caisse : ce qui n'a pas pu être
-// enregistré, puis le numéro de sa commande, ce qu'il reste à régler au comptoir et la
-// cagnotte qu'elle lui a gagnée ; ou que son panier n'est pas commandé.
-void annoncer_passage(const ReglesSeance& regles, bool registre, const Caisse& caisse,
-                      const Commande& commande, int numero)
-{
-    if (!regles.borne) {
-        return;
-    }
-    bool commander = caisse.commande && caisse.panier.nb > 0;
-    bool commandeRatee = commander && numero == ECHEC_FICHIER;
-    if (!registre && commandeRatee) {
-        std::printf("Ni votre cagnotte ni votre commande n'ont pu être enregistrées : "
-                    "adressez-vous au comptoir.\n");
-    } else if (!registre) {
-        std::printf("Votre cagnotte n'a pas pu être mise à jour : adressez-vous au comptoir.\n");
-    } else if (commandeRatee) {
-        std::printf("Votre commande n'a pas pu être enregistrée : adressez-vous au comptoir.\n");
-    }
-    if (commander && numero != ECHEC_FICHIER) {
-        std::printf("Commande n° %d enregistrée.\n", numero);
-        double aRegler = static_cast<double>(commande.total) - static_cast<double>(commande.deduit);
-        std::printf("À régler au comptoir : %s ; cagnotte gagnée : %s.\n", enEuros(aRegler).data(),
-                    enEuros(static_cast<double>(commande.credit)).data());
-    }
-    if (!caisse.commande && caisse.panier.nb > 0) {
-        std::printf("Votre panier n'a pas été commandé.\n");
-    }
-}
-
 // Le passage en caisse : ses changements vont au stockage, qui les vérifie contre le
 // registre relu sous le verrou (une cagnotte ne peut jamais être dépensée deux fois) et met un
 // panier non vide au journal avant le registre. Rend le statut de fin.
@@ -182,7 +154,9 @@ int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
                        CHEMIN_COMMANDES, raisonSysteme(bilan.erreurCommande),
                        detailCommande(commande));
     }
-    annoncer_passage(regles, issue == 0, caisse, commande, numero);
+    if (regles.borne) {
+        annoncerPassage(issue == 0, caisse.commande, caisse.panier.nb, commande, numero);
+    }
     std::printf("Au revoir !\n");
     return issue == 0 && numero != ECHEC_FICHIER ? STATUT_REUSSI : STATUT_ECHEC;
 }
@@ -295,8 +269,8 @@ int seance_client(const ReglesSeance& regles)
         SESSION_ACCEPTEE) {
         return STATUT_REUSSI;
     }
-    if (regles.seanceOuverte != nullptr) {
-        regles.seanceOuverte();
+    if (regles.borne) {
+        ouvrirEcheance();
     }
     if (lire_limites_session(session.budget, session.volumeDisponible, session.chargeMax) !=
         SESSION_ACCEPTEE) {

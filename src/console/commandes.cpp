@@ -7,11 +7,11 @@
 // y met fin.
 #include "console/commandes.hpp"
 #include "es/messages.hpp"
+#include "es/signaux.hpp"
 #include "store/commandes.hpp"
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -28,13 +28,6 @@ constexpr std::size_t TAILLE_LIGNE =
 constexpr int REGARD_MS = 1000;
 
 std::array<char, TAILLE_LIGNE> tampon;
-volatile std::sig_atomic_t arret = 0;
-
-extern "C" void surArret(int /*numero*/)
-{
-    arret = 1;
-}
-
 double d(float x)
 {
     return static_cast<double>(x);
@@ -155,17 +148,6 @@ void afficherBilan(const Bilan& bilan, const char* jour)
     afficherTotaux(bilan.total, bilan.deduit, ".\n");
 }
 
-void poserArrets()
-{
-    struct sigaction reaction {};
-    reaction.sa_handler = surArret;
-    sigemptyset(&reaction.sa_mask);
-    for (int numero : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(numero, &reaction, nullptr);
-    }
-    signal(SIGPIPE, SIG_IGN);
-}
-
 // Attend que donnee/ change, une seconde au plus ; un signal, ou une sortie standard qui
 // perd son lecteur, écourte l'attente.
 void attendreChangement(int veille)
@@ -221,7 +203,7 @@ void suivre(std::FILE* journal, long numero, long long position, Bilan& bilan)
     if (journal != nullptr && fstat(fileno(journal), &etat) == 0) {
         inode = etat.st_ino;
     }
-    while (arret == 0 && !sortieFermee()) {
+    while (!finDemandee() && !sortieFermee()) {
         attendreChangement(veille);
         if (journal != nullptr && raccourci(journal, position)) {
             std::printf("Journal des commandes raccourci : il est relu depuis son début.\n\n");
@@ -285,7 +267,7 @@ bool jourValide(const char* t)
 
 int listerCommandes(const char* jour, bool suivreAussi)
 {
-    poserArrets();
+    preparerSignaux(Signaux::Suivi);
     std::FILE* journal = ouvrirCommandes();
     if (journal == nullptr && errno != ENOENT) {
         afficherErreur("magasin : %s : %s\n", CHEMIN_COMMANDES, raisonSysteme(errno));

@@ -1,31 +1,19 @@
-// Démarrage du programme : les options de la ligne de commande et les signaux.
-//
-// SIGPIPE et SIGXFSZ sont ignorés : l'écriture ratée devient une erreur comme une autre, et
-// la séance va jusqu'à sa sauvegarde. SIGHUP (terminal fermé) et SIGTERM finissent la séance
-// comme la fin de l'entrée : le gestionnaire lève un drapeau, que la lecture regarde avant
-// chaque attente, et branche l'entrée standard sur /dev/null, pour qu'un signal arrivé entre
-// ce regard et l'attente la finisse aussi ; une sortie bloquée est branchée sur /dev/null de
-// même, et le statut de fin dit alors que la sortie n'a pas pu s'écrire. Un SIGHUP ignoré au
-// lancement (nohup) le reste.
-// SIGINT garde son effet : Ctrl-C quitte aussitôt sans rien écrire. Une borne, elle, ignore
-// tout ce que le clavier peut envoyer (SIGINT, SIGQUIT, SIGTSTP) et les arrêts d'un
-// processus en arrière-plan (SIGTTIN, SIGTTOU) : seuls SIGTERM et SIGHUP la finissent.
+// Démarrage du programme : les options de la ligne de commande, puis l'exécution qu'elles
+// demandent (les signaux, es/signaux.cpp, posés selon elle).
 #include "console/demarrage.hpp"
-#include "console/borne.hpp"
+#include "client/borne.hpp"
 #include "console/commandes.hpp"
 #include "console/programme.hpp"
 #include "es/saisie.hpp"
+#include "es/signaux.hpp"
 #include "store/store.hpp"
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #ifndef MAGASIN_VERSION
@@ -33,67 +21,6 @@
 #endif
 
 namespace {
-
-// L'état qu'un gestionnaire de signal partage avec le programme ne peut vivre qu'ici.
-volatile std::sig_atomic_t signalDeFin = 0;
-volatile std::sig_atomic_t sortiesJetees = 0;
-int entreeVide = -1; // /dev/null, ouverts d'avance : le gestionnaire ne fait que dup2
-int sortieVide = -1;
-
-// Une sortie qui ne prend plus rien (tube plein que personne ne lit, terminal arrêté par
-// Ctrl-S) ne doit pas retenir la fin de la séance : ce qui lui reste à recevoir est jeté.
-void jeterSiBloquee(int fd)
-{
-    pollfd sortie{fd, POLLOUT, 0};
-    if (sortieVide >= 0 && poll(&sortie, 1, 0) == 0) {
-        dup2(sortieVide, fd);
-        sortiesJetees = 1;
-    }
-}
-
-extern "C" void surSignalDeFin(int /*numero*/)
-{
-    int erreur = errno;
-    signalDeFin = 1;
-    if (entreeVide >= 0) {
-        dup2(entreeVide, STDIN_FILENO);
-    }
-    jeterSiBloquee(STDOUT_FILENO);
-    jeterSiBloquee(STDERR_FILENO);
-    errno = erreur;
-}
-
-void poser(int numero, void (*action)(int))
-{
-    struct sigaction reaction {};
-    reaction.sa_handler = action;
-    sigemptyset(&reaction.sa_mask);
-    reaction.sa_flags = 0; // sans SA_RESTART : une lecture en attente est interrompue
-    sigaction(numero, &reaction, nullptr);
-}
-
-bool ignoreAuLancement(int numero)
-{
-    struct sigaction actuelle {};
-    return sigaction(numero, nullptr, &actuelle) == 0 && actuelle.sa_handler == SIG_IGN;
-}
-
-void preparerSignaux(bool borne)
-{
-    if (borne) {
-        for (int numero : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) {
-            poser(numero, SIG_IGN);
-        }
-    }
-    poser(SIGPIPE, SIG_IGN);
-    poser(SIGXFSZ, SIG_IGN);
-    entreeVide = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    sortieVide = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (!ignoreAuLancement(SIGHUP)) {
-        poser(SIGHUP, surSignalDeFin);
-    }
-    poser(SIGTERM, surSignalDeFin);
-}
 
 void afficherAide()
 {
@@ -376,16 +303,6 @@ int listerLesCommandes(Demande& demande)
 
 } // namespace
 
-bool finDemandee()
-{
-    return signalDeFin != 0;
-}
-
-bool sortieJetee()
-{
-    return sortiesJetees != 0;
-}
-
 int demarrer(int argc, char** argv)
 {
     Demande demande;
@@ -407,8 +324,7 @@ int demarrer(int argc, char** argv)
     if (demande.action == Action::Commandes) {
         return listerLesCommandes(demande);
     }
-    preparerSignaux(demande.borne);
-    confierAttente(AttenteClavier{finDemandee, attendreSaisie});
+    preparerSignaux(demande.borne ? Signaux::Borne : Signaux::Seance);
     declarerEntreeTerminal(isatty(STDIN_FILENO) == 1);
     if (demande.borne) {
         // Sans tampon, l'attente d'une saisie regarde l'entrée elle-même ; et rien de ce qu'un

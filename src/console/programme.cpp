@@ -1,9 +1,9 @@
 // Une exécution : le choix de l'interface, l'interface choisie, puis le statut de fin.
 #include "console/programme.hpp"
 #include "client/client.hpp"
-#include "console/demarrage.hpp"
 #include "es/messages.hpp"
 #include "es/saisie.hpp"
+#include "es/signaux.hpp"
 #include "responsable/responsable.hpp"
 #include "store/store.hpp"
 
@@ -44,13 +44,6 @@ int choixInterface()
     return choix;
 }
 
-void annoncerDossierAbsent()
-{
-    if (dossierDonneesAbsent()) {
-        afficherErreur("Pas de dossier donnee/ ici : il sera créé à la première sauvegarde.\n");
-    }
-}
-
 int lancerMagasin(int interface, RegleCagnotte regle)
 {
     annoncerDossierAbsent();
@@ -59,7 +52,7 @@ int lancerMagasin(int interface, RegleCagnotte regle)
     if (choix == INTERFACE_RESPONSABLE) {
         statut = global_resp();
     } else if (choix == INTERFACE_CLIENT) {
-        statut = seance_client(ReglesSeance{nullptr, false, regle});
+        statut = seance_client(ReglesSeance{false, regle});
     }
     return statutApresSortie(statut);
 }

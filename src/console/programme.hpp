@@ -14,9 +14,6 @@ int choixInterface();
 // l'utilisateur choisit ; un client y suit la règle de cagnotte donnée. Rend le statut de fin.
 int lancerMagasin(int interface, RegleCagnotte regle = RegleCagnotte::Ajout);
 
-// Dit, sur la sortie d'erreur, qu'il n'y a pas de dossier donnee/ ici, s'il n'y en a pas.
-void annoncerDossierAbsent();
-
 // Le statut de fin, STATUT_ECHEC si la sortie standard n'a pas pu s'écrire en entier (tube
 // fermé, disque plein), ce qui est alors dit sur la sortie d'erreur.
 int statutApresSortie(int statut);

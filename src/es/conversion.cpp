@@ -2,6 +2,7 @@
 // les fichiers de données : une seule grammaire, des limites vérifiées partout.
 #include "es/messages.hpp"
 #include "es/nombres.hpp"
+#include "es/signaux.hpp"
 
 #include <climits>
 #include <cmath>
@@ -134,32 +135,21 @@ bool lireMotReel(Flux& flux, int c, bool negatif, float& valeur)
     return false;
 }
 
-AttenteClavier attenteConfiee;
-
-bool entreeTerminee()
-{
-    return attenteConfiee.finie != nullptr && attenteConfiee.finie();
-}
-
-bool saisieArrivee()
-{
-    return attenteConfiee.attendre == nullptr || attenteConfiee.attendre();
-}
-
 bool estControle(int c)
 {
     return (c >= 0 && c < ' ' && c != '\n' && c != '\t') || c == 0x7f;
 }
 
-// Le caractère suivant du fichier de flux, après l'attente confiée pour la console.
+// Le caractère suivant du fichier de flux, après l'attente d'une saisie pour la console : un
+// signal de fin la finit, une séance de borne restée sans saisie aussi.
 int lireClavier(Flux& flux)
 {
     if (flux.console) {
-        if (entreeTerminee()) {
+        if (finDemandee()) {
             return EOF; // ce qui reste dans le tampon de l'entrée n'est plus lu
         }
         viderSortie(); // l'invite doit être visible avant toute attente
-        if (!saisieArrivee()) {
+        if (!attendreSaisie()) {
             flux.fin = true; // séance de borne restée sans saisie : comme la fin de l'entrée
             return EOF;
         }
@@ -168,11 +158,6 @@ int lireClavier(Flux& flux)
 }
 
 } // namespace
-
-void confierAttente(const AttenteClavier& attente)
-{
-    attenteConfiee = attente;
-}
 
 Flux ouvrirFlux(std::FILE* fichier, bool console) noexcept
 {
@@ -210,7 +195,7 @@ int lireCaractere(Flux& flux)
     if (c == EOF) {
         flux.fin = true;
         // Ctrl-D laisse le curseur au bout de l'invite : ce qui suit commence sa ligne.
-        if (flux.terminal && std::feof(flux.fichier) != 0 && !entreeTerminee()) {
+        if (flux.terminal && std::feof(flux.fichier) != 0 && !finDemandee()) {
             std::printf("\n");
         }
     }

@@ -29,16 +29,6 @@ Flux ouvrirFlux(std::FILE* fichier, bool console) noexcept;
 // Un texte déjà en mémoire (une ligne d'un journal), lu comme un fichier.
 Flux ouvrirTexte(const char* texte, std::size_t longueur) noexcept;
 
-// Ce que le programme confie à la lecture du clavier (flux console), qui n'en sait pas plus :
-// avant chaque attente, finie() dit qu'un signal de fin est arrivé (l'entrée est alors finie
-// et ce qui reste dans son tampon n'est plus lu), puis attendre() attend une saisie et rend
-// faux quand l'entrée doit compter pour finie (une séance de borne restée sans saisie).
-// Ce qui n'est pas confié : jamais finie, aucune attente.
-struct AttenteClavier {
-    bool (*finie)() = nullptr;
-    bool (*attendre)() = nullptr;
-};
-void confierAttente(const AttenteClavier& attente);
 int lireCaractere(Flux& flux);
 void rendreCaractere(Flux& flux, int c);
 

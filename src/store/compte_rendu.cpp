@@ -80,3 +80,10 @@ void rapporterEcriture(const CompteRendu& compteRendu)
         afficherErreurSysteme("fopen");
     }
 }
+
+void annoncerDossierAbsent()
+{
+    if (dossierDonneesAbsent()) {
+        afficherErreur("Pas de dossier donnee/ ici : il sera créé à la première sauvegarde.\n");
+    }
+}

@@ -229,6 +229,8 @@ int trouver_index_client(int valeur, std::span<const int> colonne, int nb);
 
 // Vrai s'il n'y a rien du nom de donnee dans le dossier courant.
 bool dossierDonneesAbsent();
+// Dit, sur la sortie d'erreur, qu'il n'y a pas de dossier donnee/ ici, s'il n'y en a pas.
+void annoncerDossierAbsent();
 
 // Sans rien afficher : 0 si le catalogue et le registre se lisent (ou n'existent pas encore,
 // dans un magasin neuf), sinon la raison (errno) pour le premier qui ne se lit pas, dont le

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "client/client.hpp"
+#include "store/commandes.hpp"
 
 // Secondes sans saisie qui ferment une séance ouverte : la valeur par défaut (que l'aide
 // affiche et que l'unité systemd reçoit à l'installation) et la plus grande permise.
@@ -13,7 +14,9 @@ constexpr int INACTIVITE_MAX = 86400; // une journée
 // celle de la cagnotte. Rend STATUT_ECHEC si une sauvegarde a échoué pendant l'exécution.
 int lancerBorne(int inactivite, RegleCagnotte regle);
 
-// Attend qu'une saisie arrive sur l'entrée standard ; faux, après l'avoir dit, quand une
-// séance ouverte de la borne est restée trop longtemps sans saisie. Toujours vrai hors
-// séance de borne. C'est l'attente que le démarrage confie à la lecture du clavier.
-bool attendreSaisie();
+// Ce que le client d'une borne apprend de son passage en caisse : ce qui n'a pas pu être
+// enregistré (registre : faux si sa cagnotte ne l'a pas été), puis le numéro de sa commande
+// (ECHEC_FICHIER : ratée), ce qu'il reste à régler au comptoir et la cagnotte qu'elle lui a
+// gagnée ; ou, sans le choix 9 (commande faux), que son panier de nbLignes n'est pas commandé.
+void annoncerPassage(bool registre, bool commande, int nbLignes, const Commande& passee,
+                     int numero);

@@ -11,29 +11,22 @@
 // Sur un terminal, le contrôle de flux (Ctrl-S, Ctrl-Q) est coupé le temps de l'exécution,
 // les dernières lignes d'un client restent cinq secondes, ce qu'il a tapé entre-temps est
 // jeté, puis l'écran et son historique sont effacés avant la question du numéro suivant.
-// L'inactivité d'une séance compte depuis la dernière saisie : un minuteur (SIGALRM) la
-// ferme même quand la borne est bloquée sur une écriture (Arrêt défil d'une console), la
-// sortie en attente étant alors jetée le temps de finir la séance. La fin de l'entrée
+// L'inactivité d'une séance compte depuis la dernière saisie (es/signaux.cpp). La fin de l'entrée
 // (Ctrl-D) finit la séance comme aujourd'hui ; la suivante vient si l'entrée est un terminal
 // toujours là, et sinon l'exécution s'arrête : elle ne tourne jamais sur une entrée fermée.
-#include "console/borne.hpp"
+#include "client/borne.hpp"
 #include "client/client.hpp"
-#include "console/demarrage.hpp"
-#include "console/programme.hpp"
 #include "es/messages.hpp"
 #include "es/saisie.hpp"
-#include "es/temps.hpp"
+#include "es/signaux.hpp"
 #include "store/store.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,74 +35,6 @@ namespace {
 constexpr int PAUSE_ENTRE_CLIENTS_S = 5;
 constexpr int ESSAI_HORS_SERVICE_S = 5;
 constexpr const char* EFFACER_ECRAN = "\033[H\033[2J\033[3J"; // ECMA-48 : ED 2, puis ED 3
-
-// Partagés entre la boucle des séances, l'attente que le démarrage confie à la lecture du
-// clavier et le minuteur de l'inactivité.
-int inactiviteMax = 0; // secondes ; 0 : pas de limite
-bool seanceOuverte = false;
-long long echeanceMs = 0; // la fin de la séance ouverte, faute de saisie d'ici là
-volatile std::sig_atomic_t inactiviteEchue = 0;
-int sortieVide = -1;    // /dev/null, ouvert d'avance : le minuteur ne fait que dup2
-int sortieOrigine = -1; // la sortie standard, reprise après une séance où elle a été jetée
-
-// L'échéance de l'inactivité, arrivée pendant que la borne faisait autre chose qu'attendre
-// une saisie : une sortie bloquée est jetée, pour que la séance puisse finir.
-extern "C" void surEcheance(int /*numero*/)
-{
-    int erreur = errno;
-    inactiviteEchue = 1;
-    pollfd sortie{STDOUT_FILENO, POLLOUT, 0};
-    if (sortieVide >= 0 && poll(&sortie, 1, 0) == 0) {
-        dup2(sortieVide, STDOUT_FILENO);
-    }
-    errno = erreur;
-}
-
-void armerMinuteur(int secondes)
-{
-    itimerval minuteur{};
-    minuteur.it_value.tv_sec = secondes;
-    setitimer(ITIMER_REAL, &minuteur, nullptr);
-}
-
-void repousserEcheance()
-{
-    echeanceMs = maintenantMs() + static_cast<long long>(inactiviteMax) * 1000;
-    armerMinuteur(inactiviteMax);
-}
-
-// Le numéro du client est accepté : l'inactivité compte désormais.
-void ouvrirSeance()
-{
-    seanceOuverte = inactiviteMax > 0;
-    if (seanceOuverte) {
-        repousserEcheance();
-    }
-}
-
-// La séance est finie : plus de minuteur, et la sortie reprend si elle a été jetée.
-void fermerSeance()
-{
-    seanceOuverte = false;
-    armerMinuteur(0);
-    if (inactiviteEchue != 0 && sortieOrigine >= 0) {
-        viderSortie();
-        dup2(sortieOrigine, STDOUT_FILENO);
-        std::clearerr(stdout);
-    }
-    inactiviteEchue = 0;
-}
-
-void preparerMinuteur()
-{
-    sortieVide = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    sortieOrigine = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    struct sigaction reaction {};
-    reaction.sa_handler = surEcheance;
-    sigemptyset(&reaction.sa_mask);
-    reaction.sa_flags = 0; // sans SA_RESTART : une écriture bloquée est interrompue
-    sigaction(SIGALRM, &reaction, nullptr);
-}
 
 // Le contrôle de flux coupé sur un terminal : Ctrl-S et Ctrl-Q sont des touches comme les
 // autres, et personne ne fige la borne. Rend un descripteur du terminal, gardé pour lui
@@ -187,46 +112,20 @@ void attendreRetourEnService(Verification verifier, int erreur, const char* chem
 
 } // namespace
 
-bool attendreSaisie()
-{
-    if (!seanceOuverte) {
-        return true;
-    }
-    pollfd entree{STDIN_FILENO, POLLIN, 0};
-    while (inactiviteEchue == 0) {
-        long long reste = echeanceMs - maintenantMs();
-        if (reste <= 0) {
-            break;
-        }
-        int pret = poll(&entree, 1, static_cast<int>(reste));
-        if (pret > 0 || (pret < 0 && errno != EINTR) || finDemandee()) {
-            if (pret > 0) {
-                repousserEcheance();
-            }
-            return true; // une saisie, une fin ou un signal : la lecture le verra
-        }
-    }
-    seanceOuverte = false;
-    armerMinuteur(0);
-    std::printf("\nSéance fermée : aucune saisie depuis %d secondes.\n", inactiviteMax);
-    return false;
-}
-
 int lancerBorne(int inactivite, RegleCagnotte regle)
 {
-    inactiviteMax = inactivite;
     bool ecran = isatty(STDOUT_FILENO) == 1;
     termios origine{};
     int terminal = couperControleDeFlux(origine);
-    preparerMinuteur();
+    preparerInactivite(inactivite);
     annoncerDossierAbsent();
     int statut = STATUT_REUSSI;
     for (;;) {
         if (ecran) {
             std::fputs(EFFACER_ECRAN, stdout);
         }
-        int issue = seance_client(ReglesSeance{ouvrirSeance, true, regle});
-        fermerSeance();
+        int issue = seance_client(ReglesSeance{true, regle});
+        fermerEcheance();
         if (issue == STATUT_ECHEC) {
             statut = STATUT_ECHEC;
         }
@@ -253,4 +152,27 @@ int lancerBorne(int inactivite, RegleCagnotte regle)
         close(terminal);
     }
     return statut;
+}
+
+void annoncerPassage(bool registre, bool commande, int nbLignes, const Commande& passee, int numero)
+{
+    bool commander = commande && nbLignes > 0;
+    bool commandeRatee = commander && numero == ECHEC_FICHIER;
+    if (!registre && commandeRatee) {
+        std::printf("Ni votre cagnotte ni votre commande n'ont pu être enregistrées : "
+                    "adressez-vous au comptoir.\n");
+    } else if (!registre) {
+        std::printf("Votre cagnotte n'a pas pu être mise à jour : adressez-vous au comptoir.\n");
+    } else if (commandeRatee) {
+        std::printf("Votre commande n'a pas pu être enregistrée : adressez-vous au comptoir.\n");
+    }
+    if (commander && numero != ECHEC_FICHIER) {
+        std::printf("Commande n° %d enregistrée.\n", numero);
+        double aRegler = static_cast<double>(passee.total) - static_cast<double>(passee.deduit);
+        std::printf("À régler au comptoir : %s ; cagnotte gagnée : %s.\n", enEuros(aRegler).data(),
+                    enEuros(static_cast<double>(passee.credit)).data());
+    }
+    if (!commande && nbLignes > 0) {
+        std::printf("Votre panier n'a pas été commandé.\n");
+    }
 }
