@@ -55,9 +55,10 @@ class Stockage : public testing::Test {
     }
     // Une sauvegarde entière, sans modification notée : le fichier tel qu'il est, ou la
     // table a s'il n'existe pas. Le compte rendu part sur la sortie d'erreur.
-    int sauverArticles()
+    Enregistrement sauverArticles()
     {
-        int issue = sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, Changements{}, bilan);
+        Enregistrement issue =
+            sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, Changements{}, bilan);
         rapporterFusion(bilan.catalogue);
         rapporterEcriture(bilan.catalogue);
         return issue;
@@ -67,11 +68,11 @@ class Stockage : public testing::Test {
         return charger_clients(c.numClient, c.cagnotte, c.etat, CAPACITE_TABLE);
     }
     // Les lignes de c au-delà de nbCharges sont inscrites dans le registre relu.
-    int sauverClients(int nbCharges = 0)
+    Enregistrement sauverClients(int nbCharges = 0)
     {
         auto n = static_cast<std::size_t>(std::clamp(nbCharges, 0, c.nb));
         auto reste = std::span<const int>(c.numClient).subspan(n);
-        int issue =
+        Enregistrement issue =
             sauvegarde_clients(reste, std::span<const float>(c.cagnotte).subspan(n),
                                std::span<const int>(c.etat).subspan(n), c.nb - nbCharges, bilan);
         rapporterFusion(bilan.registre);
@@ -97,7 +98,7 @@ TEST_F(Stockage, ArticlesEcritsAuFormatDuFichierEtRelusADeuxDecimales)
     a.volume[1] = 1234.567F;
     a.prix[1] = 0.007F;
     a.nb = 2;
-    ASSERT_EQ(sauverArticles(), 0);
+    ASSERT_EQ(sauverArticles(), Enregistrement::Fait);
     EXPECT_EQ(lire(CHEMIN_ARTICLES),
               "\t 5\t  1.01\t 2.00\t 3.50\n\t -3\t  0.00\t 1234.57\t 0.01\n");
     a = TableArticles{};
@@ -115,7 +116,7 @@ TEST_F(Stockage, ClientsEcritsAuFormatDuFichier)
     c.cagnotte = {2.675F, 7.255F, 0.0F};
     c.etat = {0, 1, 2};
     c.nb = 3;
-    ASSERT_EQ(sauverClients(), 0);
+    ASSERT_EQ(sauverClients(), Enregistrement::Fait);
     EXPECT_EQ(lire(CHEMIN_CLIENTS), registre({{12, 2.67}, {40, 7.26, 1}, {7, 0.00, 2}}));
     c = TableClients{};
     ASSERT_EQ(chargerClients(), 3);
@@ -144,8 +145,8 @@ TEST_F(Stockage, FinsDeLigneCrlfCommeLf)
     CaptureErreurs capture;
     a.nb = chargerArticles();
     c.nb = chargerClients();
-    ASSERT_EQ(sauverArticles(), 0);
-    ASSERT_EQ(sauverClients(c.nb), 0);
+    ASSERT_EQ(sauverArticles(), Enregistrement::Fait);
+    ASSERT_EQ(sauverClients(c.nb), Enregistrement::Fait);
     EXPECT_EQ(capture.texte(), "");
     EXPECT_EQ(lire(CHEMIN_ARTICLES), "\t 7\t  1.50\t 2.00\t 3.00\n\t 8\t  0.25\t 1.00\t 4.00\n");
     EXPECT_EQ(lire(CHEMIN_CLIENTS), registre({{12, 3.50}, {40, 0.00, 1}}));
@@ -158,7 +159,7 @@ TEST_F(Stockage, ZeroArticleSeChargeEtSeSauvegardeVide)
     CaptureErreurs capture;
     ASSERT_EQ(chargerArticles(), 0);
     a.nb = 0;
-    ASSERT_EQ(sauverArticles(), 0);
+    ASSERT_EQ(sauverArticles(), Enregistrement::Fait);
     EXPECT_EQ(capture.texte(), "");
     EXPECT_EQ(lire(CHEMIN_ARTICLES), "");
 }
@@ -204,7 +205,7 @@ TEST_P(ChargementInterrompu, AvertitPuisConserveLAncienFichier)
 
     a.nb = lus;
     capture.reprendre();
-    ASSERT_EQ(sauverArticles(), 0);
+    ASSERT_EQ(sauverArticles(), Enregistrement::Fait);
     EXPECT_EQ(capture.texte(),
               "Ancien contenu de donnee/articles.txt conservé dans donnee/articles.txt.bak\n");
     EXPECT_EQ(lire("donnee/articles.txt.bak"), contenu);
@@ -213,7 +214,7 @@ TEST_P(ChargementInterrompu, AvertitPuisConserveLAncienFichier)
     // La sauvegarde suivante n'a plus rien à conserver.
     ecrire("donnee/articles.txt.bak", "ancienne copie");
     capture.reprendre();
-    ASSERT_EQ(sauverArticles(), 0);
+    ASSERT_EQ(sauverArticles(), Enregistrement::Fait);
     EXPECT_EQ(capture.texte(), "");
     EXPECT_EQ(lire("donnee/articles.txt.bak"), "ancienne copie");
 }
@@ -242,8 +243,8 @@ TEST_F(Stockage, InfiniEtIndetermineSontDesNombres)
     a.nb = chargerArticles();
     ASSERT_EQ(c.nb, 5);
     ASSERT_EQ(a.nb, 2);
-    ASSERT_EQ(sauverClients(c.nb), 0);
-    ASSERT_EQ(sauverArticles(), 0);
+    ASSERT_EQ(sauverClients(c.nb), Enregistrement::Fait);
+    ASSERT_EQ(sauverArticles(), Enregistrement::Fait);
     EXPECT_EQ(capture.texte(), "");
     EXPECT_EQ(lire(CHEMIN_CLIENTS), "1 inf 0\n2 nan 0\n3 inf 0\n4 -nan 1\n5 -inf 0\n");
     EXPECT_EQ(lire(CHEMIN_ARTICLES), "\t 7\t  inf\t nan\t inf\n\t 8\t  1.00\t 1.00\t 1.00\n");
@@ -257,7 +258,7 @@ TEST_F(Stockage, CentEnregistrementsSeChargentSansMessageNiCopie)
     a.nb = chargerArticles();
     EXPECT_EQ(a.nb, 100);
     EXPECT_EQ(a.ref[99], 100);
-    ASSERT_EQ(sauverArticles(), 0);
+    ASSERT_EQ(sauverArticles(), Enregistrement::Fait);
     EXPECT_EQ(capture.texte(), "");
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt"}));
 }
@@ -268,7 +269,7 @@ TEST_F(Stockage, RegistreInterrompuConserveEnBak)
     CaptureErreurs capture;
     c.nb = chargerClients();
     EXPECT_EQ(c.nb, 2);
-    ASSERT_EQ(sauverClients(c.nb), 0);
+    ASSERT_EQ(sauverClients(c.nb), Enregistrement::Fait);
     EXPECT_EQ(capture.texte(),
               "Attention : donnee/client.txt est illisible à partir de l'enregistrement n° 3 ; "
               "la suite du fichier est ignorée.\n"
@@ -287,7 +288,7 @@ TEST_F(Stockage, CopieImpossibleLaisseLAncienFichier)
     a.nb = chargerArticles();
     capture.texte();
     capture.reprendre();
-    EXPECT_EQ(sauverArticles(), -1);
+    EXPECT_EQ(sauverArticles(), Enregistrement::Rate);
     EXPECT_EQ(capture.texte(), "\n Problème ouverture ficher\n");
     EXPECT_EQ(lire(CHEMIN_ARTICLES), "1 2 3 4 x");
     EXPECT_EQ(contenuDonnee(), (std::vector<std::string>{"articles.txt", "articles.txt.bak"}));
@@ -304,8 +305,8 @@ TEST_F(Stockage, UnDossierALaPlaceDuFichierNEstJamaisRemplace)
     EXPECT_EQ(chargerArticles(), -1);
     c.nb = 1;
     a.nb = 1;
-    EXPECT_EQ(sauverClients(), -1);
-    EXPECT_EQ(sauverArticles(), -1);
+    EXPECT_EQ(sauverClients(), Enregistrement::Rate);
+    EXPECT_EQ(sauverArticles(), Enregistrement::Rate);
     EXPECT_EQ(capture.texte(),
               "fopen: Is a directory\nfopen: Is a directory\nfopen: Is a directory\n"
               "\n Problème ouverture ficher\n");
@@ -321,7 +322,7 @@ TEST_F(Stockage, UnFichierQuiNeSOuvrePasNEstJamaisEcrase)
     CaptureErreurs capture;
     EXPECT_EQ(chargerClients(), -1);
     c.nb = 1;
-    EXPECT_EQ(sauverClients(), -1);
+    EXPECT_EQ(sauverClients(), Enregistrement::Rate);
     EXPECT_EQ(capture.texte(), "fopen: Too many levels of symbolic links\n"
                                "fopen: Too many levels of symbolic links\n");
     EXPECT_EQ(fs::read_symlink(CHEMIN_CLIENTS), "client.txt");
@@ -341,7 +342,7 @@ TEST_F(Stockage, LesTemporairesLaissesSontEffacesSansFuir)
     }
     c.numClient[0] = 2;
     c.nb = 1;
-    ASSERT_EQ(sauverClients(), 0);
+    ASSERT_EQ(sauverClients(), Enregistrement::Fait);
     EXPECT_EQ(lire(CHEMIN_CLIENTS), registre({{1, 1.00}, {2, 0.00}}));
     EXPECT_EQ(contenuDonnee(),
               (std::vector<std::string>{"autre.txt.1.0.tmp", "client.txt",
@@ -357,7 +358,7 @@ TEST_F(Stockage, UnLienPlanteAuNomDUnTemporaireNEstPasSuivi)
     fs::create_symlink(dossier / "victime",
                        "donnee/articles.txt." + std::to_string(getpid()) + ".0.tmp");
     a.nb = 1;
-    ASSERT_EQ(sauverArticles(), 0);
+    ASSERT_EQ(sauverArticles(), Enregistrement::Fait);
     EXPECT_EQ(lire("victime"), "intacte");
     EXPECT_EQ(lire(CHEMIN_ARTICLES), "\t 0\t  0.00\t 0.00\t 0.00\n");
     EXPECT_EQ(contenuDonnee(),
@@ -382,8 +383,8 @@ TEST_F(Stockage, DroitsEtLiensGardes)
     fs::create_symlink(dossier / "ailleurs/catalogue", CHEMIN_ARTICLES);
     c.nb = 1;
     a.nb = 1;
-    ASSERT_EQ(sauverClients(), 0);
-    ASSERT_EQ(sauverArticles(), 0);
+    ASSERT_EQ(sauverClients(), Enregistrement::Fait);
+    ASSERT_EQ(sauverArticles(), Enregistrement::Fait);
     EXPECT_EQ(fs::status(CHEMIN_CLIENTS).permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(fs::is_symlink(CHEMIN_ARTICLES));
@@ -401,7 +402,7 @@ TEST_F(Stockage, ProprietaireGarde)
     ecrire(CHEMIN_CLIENTS, registre({{1, 1.00}}));
     ASSERT_EQ(chown(CHEMIN_CLIENTS, 4321, 4322), 0);
     c.nb = 1;
-    ASSERT_EQ(sauverClients(), 0);
+    ASSERT_EQ(sauverClients(), Enregistrement::Fait);
     struct stat etat {};
     ASSERT_EQ(stat(CHEMIN_CLIENTS, &etat), 0);
     EXPECT_EQ(etat.st_uid, 4321U);
@@ -434,9 +435,9 @@ TEST_P(DroitsNouveaux, DossierFichierEtVerrou)
     ASSERT_EQ(chmod(".", cas.droitsIci), 0);
     mode_t ancien = umask(cas.masque);
     c.nb = 1;
-    int issue = sauverClients();
+    Enregistrement issue = sauverClients();
     umask(ancien);
-    ASSERT_EQ(issue, 0);
+    ASSERT_EQ(issue, Enregistrement::Fait);
     struct stat etat {};
     ASSERT_EQ(stat("donnee", &etat), 0);
     EXPECT_EQ(etat.st_mode & 07777, cas.dossier) << std::oct << (etat.st_mode & 07777);
@@ -465,7 +466,7 @@ TEST_F(Stockage, UnNomTropLongPourSonTemporaireFaitEchouer)
     fs::create_symlink("../" + cible, CHEMIN_CLIENTS);
     c.nb = 1;
     CaptureErreurs capture;
-    EXPECT_EQ(sauverClients(), -1);
+    EXPECT_EQ(sauverClients(), Enregistrement::Rate);
     EXPECT_EQ(capture.texte(), "fopen: File name too long\n");
     EXPECT_EQ(lire(cible.c_str()), registre({{1, 1}}));
 }
@@ -484,7 +485,7 @@ TEST_F(Stockage, UnNomQuiRessembleAUnTemporaireReste)
     }
     ecrire("donnee/client.txt.4242.0.tmp", registre({{9, 9.00, 9}}));
     c.nb = 0;
-    ASSERT_EQ(sauverClients(), 0);
+    ASSERT_EQ(sauverClients(), Enregistrement::Fait);
     std::vector<std::string> attendus = ressemblants;
     attendus.emplace_back("client.txt");
     std::sort(attendus.begin(), attendus.end());
@@ -503,7 +504,7 @@ TEST_F(Stockage, UnLienAbsoluRepartDeLaRacine)
     ASSERT_EQ(chargerClients(), 1);
     c.numClient[1] = 2;
     c.nb = 2;
-    ASSERT_EQ(sauverClients(1), 0);
+    ASSERT_EQ(sauverClients(1), Enregistrement::Fait);
     EXPECT_EQ(lire("a/registre"), registre({{1, 1.00}, {2, 0.00}}));
 }
 
@@ -517,7 +518,7 @@ TEST_F(Stockage, UneChaineDeLiensRelatifs)
     ASSERT_EQ(chargerClients(), 1);
     c.numClient[1] = 2;
     c.nb = 2;
-    ASSERT_EQ(sauverClients(1), 0);
+    ASSERT_EQ(sauverClients(1), Enregistrement::Fait);
     EXPECT_EQ(lire("a/registre"), registre({{1, 1.00}, {2, 0.00}}));
     EXPECT_TRUE(fs::is_symlink(CHEMIN_CLIENTS));
     EXPECT_TRUE(fs::is_symlink("a/lien"));
@@ -544,7 +545,7 @@ TEST_F(Stockage, UnLienPendantResteUnLien)
     fs::create_symlink("../partage/registre", CHEMIN_CLIENTS);
     c.numClient[0] = 3;
     c.nb = 1;
-    ASSERT_EQ(sauverClients(), 0);
+    ASSERT_EQ(sauverClients(), Enregistrement::Fait);
     EXPECT_TRUE(fs::is_symlink(CHEMIN_CLIENTS));
     EXPECT_EQ(lire("partage/registre"), registre({{3, 0.00}}));
 
@@ -552,7 +553,7 @@ TEST_F(Stockage, UnLienPendantResteUnLien)
     fs::remove(CHEMIN_CLIENTS);
     fs::create_symlink("../absent/registre", CHEMIN_CLIENTS);
     CaptureErreurs capture;
-    EXPECT_EQ(sauverClients(), -1);
+    EXPECT_EQ(sauverClients(), Enregistrement::Rate);
     EXPECT_EQ(capture.texte(), "fopen: No such file or directory\n");
     EXPECT_EQ(fs::read_symlink(CHEMIN_CLIENTS), "../absent/registre");
 }
@@ -572,7 +573,7 @@ TEST_F(Stockage, TemporairesDeLaCibleEtDuBakEtNomsOccupes)
     fs::create_directory("ailleurs/registre.78.0.tmp");
     c.numClient[0] = 2;
     c.nb = 1;
-    ASSERT_EQ(sauverClients(), 0);
+    ASSERT_EQ(sauverClients(), Enregistrement::Fait);
     EXPECT_EQ(lire("ailleurs/registre"), registre({{1, 1.00}, {2, 0.00}}));
     std::vector<std::string> attendus = {
         "registre", "registre." + std::to_string(getpid()) + ".0.tmp", "registre.78.0.tmp"};
@@ -589,7 +590,7 @@ TEST_F(Stockage, LaCopieEstEntiereEtGardeSesDroits)
     fs::permissions(CHEMIN_ARTICLES, fs::perms::owner_read | fs::perms::owner_write);
     CaptureErreurs capture;
     a.nb = chargerArticles();
-    ASSERT_EQ(sauverArticles(), 0);
+    ASSERT_EQ(sauverArticles(), Enregistrement::Fait);
     capture.texte();
     EXPECT_EQ(lire("donnee/articles.txt.bak"), contenu);
     EXPECT_EQ(fs::status("donnee/articles.txt.bak").permissions(),
@@ -616,11 +617,11 @@ TEST_F(Stockage, UnChangementNeToucheQueCeQuIlNomme)
                                   .article = {30, 1, 1, 1},
                                   .champs = CHAMP_POIDS});
     appliquer(changements, Demande{}, bilan);
-    EXPECT_EQ(bilan.issueCatalogue, SAUVEGARDE_INCOMPLETE);
+    EXPECT_EQ(bilan.issueCatalogue, Enregistrement::Incomplet);
     EXPECT_EQ(lire(CHEMIN_ARTICLES), "\t 10\t  7.00\t 8.00\t 3.00\n\t 20\t  1.00\t 1.00\t 1.00\n");
     EXPECT_EQ(bilan.refus[0], Refus::Aucun);
     EXPECT_EQ(bilan.refus[1], Refus::ArticleSupprime);
-    EXPECT_EQ(bilan.issueRegistre, PAS_ECRIT);
+    EXPECT_EQ(bilan.issueRegistre, Enregistrement::Intouche);
 
     ecrire(CHEMIN_CLIENTS, "4 3 0\n");
     changements = Changements{};
@@ -628,12 +629,12 @@ TEST_F(Stockage, UnChangementNeToucheQueCeQuIlNomme)
     noterChangement(changements, {.genre = Genre::CagnotteDebitee, .numero = 4, .montant = 2});
     noterChangement(changements, {.genre = Genre::CagnotteDebitee, .numero = 9, .montant = 1});
     appliquer(changements, Demande{}, bilan);
-    EXPECT_EQ(bilan.issueRegistre, 0);
+    EXPECT_EQ(bilan.issueRegistre, Enregistrement::Fait);
     EXPECT_EQ(lire(CHEMIN_CLIENTS), "4 1.00 0\n");
     EXPECT_EQ(bilan.refus[0], Refus::CagnotteInsuffisante);
     EXPECT_EQ(bilan.refus[1], Refus::Aucun);
     EXPECT_EQ(bilan.refus[2], Refus::ClientAbsent);
-    EXPECT_EQ(bilan.issueCatalogue, PAS_ECRIT);
+    EXPECT_EQ(bilan.issueCatalogue, Enregistrement::Intouche);
 }
 
 } // namespace

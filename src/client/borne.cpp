@@ -124,22 +124,22 @@ int lancerBorne(int inactivite, RegleCagnotte regle)
         if (ecran) {
             std::fputs(EFFACER_ECRAN, stdout);
         }
-        int issue = seance_client(ReglesSeance{true, regle});
+        FinSeance issue = seance_client(ReglesSeance{true, regle});
         fermerEcheance();
-        if (issue == STATUT_ECHEC) {
+        if (issue == FinSeance::Echec) {
             statut = STATUT_ECHEC;
         }
         if (finDemandee() || (entreeFinie() && !terminalToujoursLa())) {
             break;
         }
         const char* chemin = nullptr;
-        int lecture = issue == SEANCE_HORS_SERVICE ? erreurDeLecture(chemin) : 0;
+        int lecture = issue == FinSeance::HorsService ? erreurDeLecture(chemin) : 0;
         if (lecture != 0) {
             attendreRetourEnService(erreurDeLecture, lecture, chemin, ecran);
             continue;
         }
         preparerClientSuivant(ecran);
-        int ecriture = issue == STATUT_ECHEC ? erreurDEcriture(chemin) : 0;
+        int ecriture = issue == FinSeance::Echec ? erreurDEcriture(chemin) : 0;
         if (ecriture != 0) {
             attendreRetourEnService(erreurDEcriture, ecriture, chemin, ecran);
         }

@@ -32,20 +32,21 @@ enum class RegleCagnotte { Ajout, Paiement };
 // Ce que l'appelant d'une séance client y règle ; le programme ordinaire n'y règle rien.
 struct ReglesSeance {
     // Une borne : les fichiers sont lus une fois le numéro tapé, et une séance qui ne peut
-    // pas les lire n'ouvre pas (SEANCE_HORS_SERVICE) ; l'inactivité compte dès que le numéro
+    // pas les lire n'ouvre pas (FinSeance::HorsService) ; l'inactivité compte dès que le numéro
     // est accepté ; le client apprend le numéro de sa commande, ou ce qui n'a pas pu être
     // enregistré.
     bool borne = false;
     RegleCagnotte cagnotte = RegleCagnotte::Ajout;
 };
 
-// Ce que rend une séance de borne qui n'a pas pu lire ses fichiers (errno dit pourquoi).
-constexpr int SEANCE_HORS_SERVICE = -2;
+// Comment une séance a fini : enregistrée, une sauvegarde ratée, ou (à une borne) sans
+// pouvoir lire ses fichiers, errno disant pourquoi.
+enum class FinSeance : unsigned char { Reussie, Echec, HorsService };
 
-// La séance client entière ; global_client() est la séance sans réglage. Rendent le statut
+// La séance client entière ; global_client() est la séance sans réglage, et rend le statut
 // de fin de l'exécution.
 int global_client();
-int seance_client(const ReglesSeance& regles);
+FinSeance seance_client(const ReglesSeance& regles);
 // Rend LECTURE_OK, ou FIN_ENTREE.
 int menu_client(int& choix);
 void affiche_client();

@@ -49,13 +49,13 @@ int demander_deduction(float& montant)
 
 // La ligne qui dit ce qu'il est advenu de la déduction ; la confirmation seulement si le
 // registre qui la porte est enregistré.
-void afficher_deduction(int issue, bool enregistre)
+void afficher_deduction(Deduction issue, bool enregistre)
 {
-    if (issue == DEDUCTION_FAITE && enregistre) {
+    if (issue == Deduction::Faite && enregistre) {
         std::printf("Le montant a été déduit de votre cagnotte.\n");
-    } else if (issue == DEDUCTION_CLIENT_ABSENT) {
+    } else if (issue == Deduction::ClientAbsent) {
         std::printf("Client non trouvé. Impossible de déduire la cagnotte.\n");
-    } else if (issue == DEDUCTION_INSUFFISANTE) {
+    } else if (issue == Deduction::Insuffisante) {
         std::printf("Cagnotte insuffisante. Impossible de déduire la cagnotte.\n");
     }
 }
@@ -142,10 +142,10 @@ int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
     }
     appliquer(changements, Demande{.registre = true, .commande = commander ? &commande : nullptr},
               bilan);
-    int issue = bilan.issueRegistre;
+    Enregistrement issue = bilan.issueRegistre;
     int numero = commander ? bilan.numero : 0;
     rapporterFusion(bilan.registre);
-    afficher_deduction(bilan.registre.deduction, issue != ECHEC_FICHIER);
+    afficher_deduction(bilan.registre.deduction, issue != Enregistrement::Rate);
     rapporterEcriture(bilan.registre);
     if (numero == ECHEC_FICHIER) {
         // De quoi servir le client au comptoir, qui ne la trouvera pas au journal.
@@ -155,10 +155,11 @@ int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
                        detailCommande(commande));
     }
     if (regles.borne) {
-        annoncerPassage(issue == 0, caisse.commande, caisse.panier.nb, commande, numero);
+        annoncerPassage(issue == Enregistrement::Fait, caisse.commande, caisse.panier.nb, commande,
+                        numero);
     }
     std::printf("Au revoir !\n");
-    return issue == 0 && numero != ECHEC_FICHIER ? STATUT_REUSSI : STATUT_ECHEC;
+    return issue == Enregistrement::Fait && numero != ECHEC_FICHIER ? STATUT_REUSSI : STATUT_ECHEC;
 }
 
 // Exécute un choix du menu autre que 9 ; rend FIN_ENTREE si l'entrée s'est terminée.
@@ -238,11 +239,11 @@ void charger_tables(TableArticles& articles, TableClients& clients)
 
 int global_client()
 {
-    return seance_client(ReglesSeance{});
+    return seance_client(ReglesSeance{}) == FinSeance::Reussie ? STATUT_REUSSI : STATUT_ECHEC;
 }
 
 // Tout l'état de la séance vit ici : tables, session et panier.
-int seance_client(const ReglesSeance& regles)
+FinSeance seance_client(const ReglesSeance& regles)
 {
     TableArticles articles;
     TableClients clients;
@@ -254,27 +255,27 @@ int seance_client(const ReglesSeance& regles)
         charger_tables(articles, clients);
     }
     if (lire_numero_client(session.numClient) == FIN_ENTREE) {
-        return STATUT_REUSSI;
+        return FinSeance::Reussie;
     }
     if (regles.borne) { // rien de ce que la séance montre n'est plus ancien que le numéro
         const char* chemin = nullptr;
         int erreur = erreurDeLecture(chemin);
         if (erreur != 0) {
             errno = erreur;
-            return SEANCE_HORS_SERVICE;
+            return FinSeance::HorsService;
         }
         charger_tables(articles, clients);
     }
     if (verifier_client(clients.numClient, clients.etat, clients.nb, session.numClient) !=
         SESSION_ACCEPTEE) {
-        return STATUT_REUSSI;
+        return FinSeance::Reussie;
     }
     if (regles.borne) {
         ouvrirEcheance();
     }
     if (lire_limites_session(session.budget, session.volumeDisponible, session.chargeMax) !=
         SESSION_ACCEPTEE) {
-        return STATUT_REUSSI;
+        return FinSeance::Reussie;
     }
     // La cagnotte chargée : la caisse n'enregistre que ce que la séance y a changé.
     float chargee =
@@ -289,5 +290,6 @@ int seance_client(const ReglesSeance& regles)
     // Seul le choix 9 passe commande : un panier abandonné (fin de l'entrée, signal,
     // inactivité) n'en est pas une, mais ses crédits sont enregistrés comme au choix 9.
     Caisse caisse{session, articles, clients, panier, chargee, choix == 9, regles.cagnotte};
-    return passer_en_caisse(regles, caisse);
+    return passer_en_caisse(regles, caisse) == STATUT_REUSSI ? FinSeance::Reussie
+                                                             : FinSeance::Echec;
 }

@@ -52,7 +52,8 @@ int lancerMagasin(int interface, RegleCagnotte regle)
     if (choix == INTERFACE_RESPONSABLE) {
         statut = global_resp();
     } else if (choix == INTERFACE_CLIENT) {
-        statut = seance_client(ReglesSeance{false, regle});
+        FinSeance fin = seance_client(ReglesSeance{false, regle});
+        statut = fin == FinSeance::Reussie ? STATUT_REUSSI : STATUT_ECHEC;
     }
     return statutApresSortie(statut);
 }

@@ -45,13 +45,13 @@ struct Bureau {
 // le changement n'est plus en attente ; ratée, il reste en attente pour la suivante. Un échec
 // est dit aussitôt (ce qui n'est pas enregistré et pourquoi), puis la reprise quand une
 // sauvegarde suivante réussit : un bureau ne garde pas en silence ce qu'aucune borne ne voit.
-bool retenir(Differe& differe, int issue, const CompteRendu& compteRendu, const char* change,
-             bool reessai)
+bool retenir(Differe& differe, Enregistrement issue, const CompteRendu& compteRendu,
+             const char* change, bool reessai)
 {
-    if (issue == ECHEC_FICHIER && differe.echecDit && reessai) {
+    if (issue == Enregistrement::Rate && differe.echecDit && reessai) {
         return false; // un nouvel essai, raté comme le premier, déjà dit
     }
-    if (issue == ECHEC_FICHIER) {
+    if (issue == Enregistrement::Rate) {
         // « Ajout … non enregistré », « Inscription … non enregistrée » : l'accord suit le
         // nom du changement, seul « Ajout » est masculin.
         bool masculin = std::strncmp(change, "Ajout", 5) == 0;
@@ -67,7 +67,7 @@ bool retenir(Differe& differe, int issue, const CompteRendu& compteRendu, const 
         differe.echecDit = false;
     }
     cumulerCompteRendu(differe.compteRendu, compteRendu);
-    differe.incomplet = differe.incomplet || issue != 0;
+    differe.incomplet = differe.incomplet || issue == Enregistrement::Incomplet;
     return true;
 }
 
@@ -91,14 +91,14 @@ void nommerEdition(const Changements& journal, std::array<char, 64>& nom)
 }
 
 // Le catalogue écrit avec les changements en attente.
-int appliquerCatalogue(const Bureau& b, Bilan& bilan)
+Enregistrement appliquerCatalogue(const Bureau& b, Bilan& bilan)
 {
     const TableArticles& a = b.articles;
     return sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, b.attente, bilan);
 }
 
 // Le registre écrit avec les inscriptions en attente.
-int appliquerInscriptions(const Bureau& b, Bilan& bilan)
+Enregistrement appliquerInscriptions(const Bureau& b, Bilan& bilan)
 {
     const TableClients& c = b.inscriptions;
     return sauvegarde_clients(c.numClient, c.cagnotte, c.etat, c.nb, bilan);
@@ -158,7 +158,7 @@ void actualiser(Bureau& b)
 
 // La dernière sauvegarde d'un fichier, dite avec ce que les précédentes avaient à dire.
 // Rend vrai si tout est enregistré.
-bool conclure(const Differe& differe, int issue, const CompteRendu& compteRendu)
+bool conclure(const Differe& differe, Enregistrement issue, const CompteRendu& compteRendu)
 {
     CompteRendu tout = differe.compteRendu;
     cumulerCompteRendu(tout, compteRendu);
@@ -167,7 +167,7 @@ bool conclure(const Differe& differe, int issue, const CompteRendu& compteRendu)
     tout.tropGrand = compteRendu.tropGrand;
     rapporterFusion(tout);
     rapporterEcriture(tout);
-    return issue == 0 && !differe.incomplet;
+    return issue == Enregistrement::Fait && !differe.incomplet;
 }
 
 // Sauvegarde de fin de séance : le catalogue toujours, le registre si la séance a inscrit

@@ -54,8 +54,8 @@ bool toucheCatalogue(const Changements& changements)
 void appliquer(const Changements& changements, const Demande& demande, Bilan& bilan)
 {
     bilan.refus.fill(Refus::Aucun);
-    bilan.issueRegistre = PAS_ECRIT;
-    bilan.issueCatalogue = PAS_ECRIT;
+    bilan.issueRegistre = Enregistrement::Intouche;
+    bilan.issueCatalogue = Enregistrement::Intouche;
     bilan.numero = 0;
     bilan.erreurCommande = 0;
     if (demande.commande != nullptr || toucheCagnotte(changements)) {
@@ -76,9 +76,9 @@ void appliquer(const Changements& changements, const Demande& demande, Bilan& bi
     }
 }
 
-int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                      std::span<const float> volume, std::span<const float> prix, int nb,
-                      const Changements& attente, Bilan& bilan)
+Enregistrement sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
+                                 std::span<const float> volume, std::span<const float> prix, int nb,
+                                 const Changements& attente, Bilan& bilan)
 {
     static TableArticles seance;
     copierLignes(ArticlesLus{ref, poids, volume, prix}, nb, seance);
@@ -86,8 +86,8 @@ int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
     return bilan.issueCatalogue;
 }
 
-int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
-                       std::span<const int> etat, int nb, Bilan& bilan)
+Enregistrement sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
+                                  std::span<const int> etat, int nb, Bilan& bilan)
 {
     static Changements inscriptions; // grande : hors de la pile
     inscriptions = Changements{};

@@ -71,17 +71,14 @@ struct Demande {
     Commande* commande = nullptr;
 };
 
-// Ce que l'application a fait. issue : 0, SAUVEGARDE_INCOMPLETE, ECHEC_FICHIER, ou
-// PAS_ECRIT pour un fichier que rien ne touchait.
-constexpr int PAS_ECRIT = 1;
-
+// Ce que l'application a fait, fichier par fichier et changement par changement.
 struct Bilan {
     std::array<Refus, CAPACITE_CHANGEMENTS> refus{};
-    int issueRegistre = PAS_ECRIT;
+    Enregistrement issueRegistre = Enregistrement::Intouche;
     CompteRendu registre;
     TableClients clients; // le registre écrit, et son empreinte
     Empreinte vueClients;
-    int issueCatalogue = PAS_ECRIT;
+    Enregistrement issueCatalogue = Enregistrement::Intouche;
     CompteRendu catalogue;
     TableArticles articles;
     Empreinte vueArticles;
@@ -98,13 +95,12 @@ void appliquer(const Changements& changements, const Demande& demande, Bilan& bi
 
 // Les sauvegardes du bureau, par appliquer : le catalogue de la séance (ses colonnes, nb
 // lignes) avec les changements en attente ; le registre avec les inscriptions (les nb lignes
-// des trois colonnes). Rendent 0, SAUVEGARDE_INCOMPLETE, ou ECHEC_FICHIER quand le fichier est
-// resté tel quel ; le reste est dans bilan.
-int sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                      std::span<const float> volume, std::span<const float> prix, int nb,
-                      const Changements& attente, Bilan& bilan);
-int sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
-                       std::span<const int> etat, int nb, Bilan& bilan);
+// des trois colonnes). Rendent ce que la sauvegarde a fait ; le reste est dans bilan.
+Enregistrement sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
+                                 std::span<const float> volume, std::span<const float> prix, int nb,
+                                 const Changements& attente, Bilan& bilan);
+Enregistrement sauvegarde_clients(std::span<const int> numClient, std::span<const float> cagnotte,
+                                  std::span<const int> etat, int nb, Bilan& bilan);
 
 // Quand le fichier n'a plus l'empreinte donnée, le relit sans rien afficher, y porte les
 // changements en attente comme une sauvegarde le ferait, et met le résultat dans vue avec la

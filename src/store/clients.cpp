@@ -153,16 +153,16 @@ bool changerCagnotte(const Changement& c, int i, TableClients& t, Bilan& bilan,
     case Genre::CagnotteDebitee:
         compteRendu.deduction =
             deduire_cagnotte(c.numero, t.numClient, t.cagnotte, t.nb, c.montant);
-        if (compteRendu.deduction == DEDUCTION_FAITE) {
+        if (compteRendu.deduction == Deduction::Faite) {
             porte.deduit += static_cast<double>(c.montant);
         } else {
-            bilan.refus[i] = compteRendu.deduction == DEDUCTION_CLIENT_ABSENT
+            bilan.refus[i] = compteRendu.deduction == Deduction::ClientAbsent
                                  ? Refus::ClientAbsent
                                  : Refus::CagnotteInsuffisante;
         }
         return true;
     default: { // Genre::CagnotteCreditee
-        float paye = compteRendu.deduction == DEDUCTION_FAITE
+        float paye = compteRendu.deduction == Deduction::Faite
                          ? c.montant - static_cast<float>(porte.deduit)
                          : c.montant;
         float apres = k;
@@ -386,7 +386,8 @@ bool reprendreRegistre(const Verrou* tenu, JournalOuvert& journal, Bilan& bilan)
         return true;
     };
     CompteRendu compteRendu;
-    if (sauvegarder<FormatClients>(fusion, compteRendu, nullptr, nullptr, tenu) == ECHEC_FICHIER) {
+    if (sauvegarder<FormatClients>(fusion, compteRendu, nullptr, nullptr, tenu) ==
+        Enregistrement::Rate) {
         bilan.registre = compteRendu;
         return false;
     }
@@ -427,7 +428,8 @@ void sauverRegistre(const Changements& changements, const Demande& demande, Bila
         bilan.issueRegistre = sauvegarder<FormatClients>(fusion, bilan.registre, &bilan.clients,
                                                          &bilan.vueClients, tenu);
     } else {
-        bilan.issueRegistre = ECHEC_FICHIER; // la reprise n'a pas pu l'écrire : son compte rendu
+        bilan.issueRegistre =
+            Enregistrement::Rate; // la reprise n'a pas pu l'écrire : son compte rendu
     }
     if (!decide) {
         nonTentes(changements, bilan);
@@ -438,9 +440,9 @@ void sauverRegistre(const Changements& changements, const Demande& demande, Bila
         commande->deduit = 0.0F;
         RepriseCommande reprise{clientDe(changements), commande->credit, false, 0.0F, 0.0F};
         mettreAuJournal(*commande, journal, tenu, reprise, bilan, notee);
-    } else if (decide && notee && bilan.issueRegistre != ECHEC_FICHIER) {
+    } else if (decide && notee && bilan.issueRegistre != Enregistrement::Rate) {
         oublierReprise(bilan.numero, journal);
-    } else if (decide && bilan.issueRegistre == ECHEC_FICHIER) {
+    } else if (decide && bilan.issueRegistre == Enregistrement::Rate) {
         nonTentes(changements, bilan);
     }
 }

@@ -62,23 +62,26 @@ int ouvrirEnAjout(const Lieu& cible)
     return fd;
 }
 
-// La position du dernier saut de ligne avant fin, ou -1 s'il n'y en a pas. -2 sur erreur.
-off_t sautAvant(int fd, off_t fin)
+// Met dans lignes la longueur des lignes entières avant fin (jusqu'au dernier saut de ligne
+// compris ; 0 s'il n'y en a pas). Faux, errno posé, si le journal ne se lit pas.
+bool lignesEntieres(int fd, off_t fin, off_t& lignes)
 {
     std::array<char, TAILLE_BLOC> bloc{};
     while (fin > 0) {
         off_t debut = fin > TAILLE_BLOC ? fin - TAILLE_BLOC : 0;
         if (!lireEnEntier(fd, bloc.data(), static_cast<std::size_t>(fin - debut), debut)) {
-            return -2;
+            return false;
         }
         for (off_t i = fin - debut - 1; i >= 0; --i) {
             if (bloc[static_cast<std::size_t>(i)] == '\n') {
-                return debut + i;
+                lignes = debut + i + 1;
+                return true;
             }
         }
         fin = debut;
     }
-    return -1;
+    lignes = 0;
+    return true;
 }
 
 // Retire une dernière ligne coupée (sans son saut de ligne) ; rend la longueur du journal
@@ -97,11 +100,11 @@ off_t reparerFin(int fd)
     if (dernier == '\n') {
         return taille;
     }
-    off_t saut = sautAvant(fd, taille);
-    if (saut == -2 || ftruncate(fd, saut + 1) != 0) {
+    off_t lignes = 0;
+    if (!lignesEntieres(fd, taille, lignes) || ftruncate(fd, lignes) != 0) {
         return -1;
     }
-    return saut + 1;
+    return lignes;
 }
 
 // Le numéro au début du texte t, de longueur n (arrêté à son saut de ligne et à
@@ -338,8 +341,11 @@ int derniereCommande(const Lieu& journal)
         return -1;
     }
     // Une dernière ligne coupée n'est pas une commande : l'ajout suivant la retirera.
-    off_t taille = fin == '\n' ? etat.st_size : sautAvant(fd, etat.st_size) + 1;
-    return taille < 0 ? -1 : dernierNumero(fd, taille);
+    off_t taille = etat.st_size;
+    if (fin != '\n' && !lignesEntieres(fd, etat.st_size, taille)) {
+        return -1;
+    }
+    return dernierNumero(fd, taille);
 }
 
 int ajouterCommande(Commande& commande, JournalOuvert& journal, const Verrou* tenu,

@@ -42,16 +42,16 @@ int charger(const Vue& vue, int capacite, Empreinte* empreinte)
 // fusion(table, existe, aConserver, compteRendu) y porte les changements de la séance et rend faux
 // si l'un d'eux n'a pas pu y entrer ; l'ancien contenu est gardé en .bak si aConserver le demande ;
 // la table est écrite dans un temporaire renommé à la place du fichier. Rien n'est affiché :
-// compteRendu dit ce qui s'est passé. Rend 0, SAUVEGARDE_INCOMPLETE, ou ECHEC_FICHIER quand le
-// fichier est resté tel quel ; la table écrite est copiée dans ecrite, si ecrite est donnée.
+// compteRendu dit ce qui s'est passé. Rend Fait, Incomplet, ou Rate quand le fichier est resté
+// tel quel ; la table écrite est copiée dans ecrite, si ecrite est donnée.
 template <typename Format, typename Fusion>
-int enregistrer(Fusion& fusion, CompteRendu& compteRendu, typename Format::Table* ecrite,
-                Empreinte* empreinte, const Verrou* tenu)
+Enregistrement enregistrer(Fusion& fusion, CompteRendu& compteRendu, typename Format::Table* ecrite,
+                           Empreinte* empreinte, const Verrou* tenu)
 {
     Sauvegarde sauvegarde;
     if (!commencerSauvegarde(sauvegarde, Format::chemin, tenu)) {
         compteRendu.erreurVerrou = sauvegarde.verrou.erreurFichier;
-        return ECHEC_FICHIER;
+        return Enregistrement::Rate;
     }
     typename Format::Table table;
     std::FILE* relue = sauvegarde.relue.fichier;
@@ -61,11 +61,11 @@ int enregistrer(Fusion& fusion, CompteRendu& compteRendu, typename Format::Table
     }
     bool complet = fusion(table, relue != nullptr, sauvegarde.aConserver, compteRendu);
     if (!commencerEcriture(sauvegarde, compteRendu)) {
-        return ECHEC_FICHIER;
+        return Enregistrement::Rate;
     }
     Format::ecrire(sauvegarde.ecriture.fichier, table);
     if (!terminerEcriture(sauvegarde)) {
-        return ECHEC_FICHIER;
+        return Enregistrement::Rate;
     }
     if (ecrite != nullptr) {
         *ecrite = table;
@@ -73,20 +73,20 @@ int enregistrer(Fusion& fusion, CompteRendu& compteRendu, typename Format::Table
     if (empreinte != nullptr) {
         *empreinte = empreinteActuelle(sauvegarde.cible); // sous le verrou : la nôtre
     }
-    return complet ? 0 : SAUVEGARDE_INCOMPLETE;
+    return complet ? Enregistrement::Fait : Enregistrement::Incomplet;
 }
 
 // La sauvegarde entière, et la raison de son échec dans le compte rendu (les destructeurs
 // gardent errno).
 template <typename Format, typename Fusion>
-int sauvegarder(Fusion fusion, CompteRendu& compteRendu, typename Format::Table* ecrite,
-                Empreinte* empreinte, const Verrou* tenu = nullptr)
+Enregistrement sauvegarder(Fusion fusion, CompteRendu& compteRendu, typename Format::Table* ecrite,
+                           Empreinte* empreinte, const Verrou* tenu = nullptr)
 {
     compteRendu = CompteRendu{};
     compteRendu.chemin = Format::chemin;
     errno = 0;
-    int issue = enregistrer<Format>(fusion, compteRendu, ecrite, empreinte, tenu);
-    if (issue == ECHEC_FICHIER) {
+    Enregistrement issue = enregistrer<Format>(fusion, compteRendu, ecrite, empreinte, tenu);
+    if (issue == Enregistrement::Rate) {
         compteRendu.erreur = errno != 0 ? errno : EIO;
     }
     return issue;

@@ -9,10 +9,18 @@ constexpr int CAPACITE_TABLE = 100;
 constexpr int ETAT_ACTIF = 0;
 constexpr int ETAT_SUSPENDU = 1;
 
-constexpr int INTROUVABLE = -1;
-constexpr int ECHEC_FICHIER = -1;
+constexpr int INTROUVABLE = -1; // un indice qui n'est pas
+constexpr int ECHEC_FICHIER =
+    -1; // un nombre de lignes, ou un numéro, que le fichier n'a pas pu donner
 constexpr int TABLE_PLEINE = -2;
-constexpr int SAUVEGARDE_INCOMPLETE = -4; // fichier écrit, sans l'un des changements de la séance
+
+// Ce qu'une sauvegarde a fait de son fichier.
+enum class Enregistrement : unsigned char {
+    Fait,
+    Incomplet, // écrit, sans l'un des changements, que le compte rendu nomme
+    Rate,      // resté tel quel ; le compte rendu dit pourquoi
+    Intouche,  // rien ne le touchait : pas écrit
+};
 
 constexpr const char* CHEMIN_ARTICLES = "donnee/articles.txt";
 constexpr const char* CHEMIN_CLIENTS = "donnee/client.txt";
@@ -132,14 +140,12 @@ int ajouterLigneClient(const ColonnesClients& table, int& nb, int capacite,
 
 // La règle de la cagnotte : ce qu'un crédit y ajoute, et ce que rend une déduction.
 constexpr double TAUX_CAGNOTTE = 0.1;
-constexpr int DEDUCTION_FAITE = 0;
-constexpr int DEDUCTION_CLIENT_ABSENT = -1;
-constexpr int DEDUCTION_INSUFFISANTE = -2;
+enum class Deduction : unsigned char { PasDemandee, Faite, ClientAbsent, Insuffisante };
 
-// Déduit montant de la cagnotte du client, sans rien afficher : rend DEDUCTION_FAITE,
-// DEDUCTION_CLIENT_ABSENT ou DEDUCTION_INSUFFISANTE.
-int deduire_cagnotte(int numClient, std::span<const int> numClients, std::span<float> cagnottes,
-                     int nbClients, float montant);
+// Déduit montant de la cagnotte du client, sans rien afficher : rend Faite, ClientAbsent ou
+// Insuffisante.
+Deduction deduire_cagnotte(int numClient, std::span<const int> numClients,
+                           std::span<float> cagnottes, int nbClients, float montant);
 // La cagnotte après le crédit de TAUX_CAGNOTTE du montant : calcul en double, arrondi une
 // seule fois en float. Faux quand le crédit ferait sortir des flottants une cagnotte qui y
 // était.
@@ -155,19 +161,18 @@ enum class Incident {
 };
 
 constexpr int CAPACITE_INCIDENTS = 1000;
-constexpr int PAS_DE_DEDUCTION = -10;
 
 struct CompteRendu {
     const char* chemin = nullptr;
     std::array<Incident, CAPACITE_INCIDENTS> incident{};
     std::array<int, CAPACITE_INCIDENTS> numero{};
     int nb = 0;
-    int deduction = PAS_DE_DEDUCTION; // le code rendu par la déduction, si elle a eu lieu
-    float credit = 0.0F;              // ce que le crédit de la caisse a ajouté à la cagnotte
-    bool conserve = false;            // l'ancien contenu a été gardé en .bak
-    int erreurVerrou = 0;             // errno : le fichier de verrou est là, sans s'ouvrir
-    bool tropGrand = false;           // le fichier, à copier, est trop grand pour l'être
-    int erreur = 0;                   // errno de l'échec, 0 si le fichier est écrit
+    Deduction deduction = Deduction::PasDemandee;
+    float credit = 0.0F;    // ce que le crédit de la caisse a ajouté à la cagnotte
+    bool conserve = false;  // l'ancien contenu a été gardé en .bak
+    int erreurVerrou = 0;   // errno : le fichier de verrou est là, sans s'ouvrir
+    bool tropGrand = false; // le fichier, à copier, est trop grand pour l'être
+    int erreur = 0;         // errno de l'échec, 0 si le fichier est écrit
 };
 
 // Ce qui distingue une version d'un fichier d'une autre : son inode, sa taille, sa date de

@@ -39,18 +39,18 @@ void modifierChampsArticle(const ColonnesArticles& table, int index, const Ligne
     }
 }
 
-int deduire_cagnotte(int numClient, std::span<const int> numClients, std::span<float> cagnottes,
-                     int nbClients, float montant)
+Deduction deduire_cagnotte(int numClient, std::span<const int> numClients,
+                           std::span<float> cagnottes, int nbClients, float montant)
 {
     int ligne = trouver_index_client(numClient, numClients, nbClients);
     if (ligne == INTROUVABLE) {
-        return DEDUCTION_CLIENT_ABSENT;
+        return Deduction::ClientAbsent;
     }
     if (cagnottes[ligne] < montant) {
-        return DEDUCTION_INSUFFISANTE;
+        return Deduction::Insuffisante;
     }
     cagnottes[ligne] -= montant;
-    return DEDUCTION_FAITE;
+    return Deduction::Faite;
 }
 
 // L'arrondi d'un crédit qui sortirait des flottants serait indéfini ; une cagnotte déjà
