@@ -109,7 +109,8 @@ TEST_F(Borne, LeClavierNePeutPasLaQuitter)
     ASSERT_TRUE(attendre(p, QUESTION_CAISSE + commandeABorne(1, "10,00 €", "1,00 €") + AU_REVOIR))
         << p.recu;
     EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
-    EXPECT_TRUE(lireFichier(dossier / "donnee" / "commandes.txt").starts_with("1 "));
+    EXPECT_TRUE(lireFichier(dossier / "donnee" / "commandes.txt")
+                    .starts_with(PREMIERE_LIGNE_JOURNAL + "1 "));
     kill(p.pid, SIGTERM);
     EXPECT_EQ(finir(p), 0);
 }

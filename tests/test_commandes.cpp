@@ -112,7 +112,7 @@ TEST_F(Commandes, LePassageEnCaisseAjouteSaLigne)
     EXPECT_EQ(i.erreurs, "");
     EXPECT_TRUE(i.sortie.ends_with(MENU + QUESTION_CAISSE + MONTANT + DEDUIT + AU_REVOIR));
     EXPECT_EQ(contenu("client.txt"), registre({{4, 13.32}, {5, 0}}));
-    EXPECT_EQ(sansDates(contenu("commandes.txt")), "1 DATE" + LIGNES_4);
+    EXPECT_EQ(sansDates(contenu("commandes.txt")), PREMIERE_LIGNE_JOURNAL + "1 DATE" + LIGNES_4);
 }
 
 // Sous la règle du paiement, le crédit de la commande est celui de ce qui est payé.
@@ -122,7 +122,8 @@ TEST_F(Commandes, LeCreditDuPaiementEstCeluiDeLaCommande)
     EXPECT_EQ(i.statut, 0) << i.erreurs;
     EXPECT_EQ(contenu("client.txt"), registre({{4, 12.82}, {5, 0}}));
     EXPECT_EQ(sansDates(contenu("commandes.txt")),
-              "1 DATE 4 2 83.20 7.82 5.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10\n");
+              PREMIERE_LIGNE_JOURNAL +
+                  "1 DATE 4 2 83.20 7.82 5.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10\n");
 }
 
 // Sous la règle du paiement, une commande dont le registre ne peut pas s'écrire (un dossier à
@@ -140,7 +141,8 @@ TEST_F(Commandes, UnRegistreQuiNeSEcritPasRecoitLaCommandePlusTardUneFois)
     EXPECT_EQ(finir(p), 1);
     EXPECT_EQ(p.erreursRecues, "fopen: Is a directory\n");
     EXPECT_EQ(sansDates(contenu("commandes.txt")),
-              "1 DATE 4 2 83.20 8.32 0.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10\n");
+              PREMIERE_LIGNE_JOURNAL +
+                  "1 DATE 4 2 83.20 8.32 0.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10\n");
     fs::remove(registreCourant);
     poser("client.txt", registre({{4, 10}, {5, 0}}));
     const std::string sansAchat = "5\n0\n100\n100\n9\n0\n";
@@ -257,7 +259,9 @@ TEST_F(Commandes, TrentePassagesEnCaisseEnsemble)
     for (Processus& p : processus) {
         EXPECT_EQ(finir(p), 0) << p.erreursRecues;
     }
-    std::istringstream journal(contenu("commandes.txt"));
+    std::string tout = contenu("commandes.txt");
+    ASSERT_TRUE(tout.starts_with(PREMIERE_LIGNE_JOURNAL)) << tout;
+    std::istringstream journal(tout.substr(PREMIERE_LIGNE_JOURNAL.size()));
     std::set<int> numeros;
     std::set<int> vus;
     std::string ligne;
@@ -436,6 +440,33 @@ INSTANTIATE_TEST_SUITE_P(
             "2 commandes le 2026-12-25.\n" + totaux("83,20", "5,00", "78,20") + ".\n"}),
     [](const testing::TestParamInfo<CasIllisible>& info) { return std::string(info.param.nom); });
 
+// Un journal d'un format que ce programme ne connaît pas (celui d'une version plus récente)
+// n'est ni complété, ni listé : la caisse dit sa commande non enregistrée, le comptoir le
+// dit ; un journal au format 1, avec ou sans sa ligne d'en-tête, se liste.
+TEST_F(Commandes, UnJournalDUnAutreFormatNEstNiCompleteNiListe)
+{
+    const std::string autre = "# magasin : journal des commandes, format 2\n" +
+                              commande(1, "2026-12-25", 5, "0 0.00 0.00 0.00");
+    poser("commandes.txt", autre);
+    Issue caisse = executer("2\n" + ACHAT_4);
+    EXPECT_EQ(caisse.statut, 1);
+    EXPECT_EQ(caisse.erreurs,
+              commandeNonEnregistree("format inconnu", LIGNES_4.substr(1, LIGNES_4.size() - 2)));
+    EXPECT_EQ(contenu("commandes.txt"), autre);
+    Issue liste = executer("", {.arguments = {"--commandes", "--jour=2026-12-25"}});
+    EXPECT_EQ(liste.statut, 1);
+    EXPECT_EQ(liste.erreurs, "magasin : donnee/commandes.txt : format inconnu (« # magasin : "
+                             "journal des commandes, format 2 ») : ce programme lit le format 1 ; "
+                             "rien n'en est listé.\n");
+    EXPECT_TRUE(liste.sortie.ends_with("Aucune commande le 2026-12-25.\n")) << liste.sortie;
+    poser("commandes.txt",
+          PREMIERE_LIGNE_JOURNAL + commande(1, "2026-12-25", 5, "0 0.00 0.00 0.00"));
+    liste = executer("", {.arguments = {"--commandes", "--jour=2026-12-25"}});
+    EXPECT_EQ(liste.statut, 0);
+    EXPECT_EQ(liste.erreurs, "");
+    EXPECT_TRUE(liste.sortie.ends_with(UNE_VIDE)) << liste.sortie;
+}
+
 // Un panier plein (cent lignes) se liste comme les autres.
 TEST_F(Commandes, UnPanierPleinSeListe)
 {
@@ -539,10 +570,11 @@ TEST_F(Commandes, LaNumerotationContinueApresUneArchive)
     EXPECT_EQ(contenu("commandes.numero"), "42\n");
     fs::rename(dossier / "donnee" / "commandes.txt", dossier / "archive.txt");
     EXPECT_EQ(executer("2\n" + ACHAT_4).statut, 0);
-    EXPECT_EQ(sansDates(contenu("commandes.txt")), "43 DATE" + LIGNES_4);
+    EXPECT_EQ(sansDates(contenu("commandes.txt")), PREMIERE_LIGNE_JOURNAL + "43 DATE" + LIGNES_4);
     poser("commandes.numero", "50\n");
     EXPECT_EQ(executer("2\n" + ACHAT_4).statut, 0);
-    EXPECT_EQ(sansDates(contenu("commandes.txt")), "43 DATE" + LIGNES_4 + "51 DATE" + LIGNES_4);
+    EXPECT_EQ(sansDates(contenu("commandes.txt")),
+              PREMIERE_LIGNE_JOURNAL + "43 DATE" + LIGNES_4 + "51 DATE" + LIGNES_4);
 }
 
 // --suivre : une ligne vue à moitié écrite n'est listée qu'entière ; un journal archivé

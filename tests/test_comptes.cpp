@@ -691,7 +691,7 @@ TEST_F(Liens, UnJournalLienDuCompteQuiLanceEstSuivi)
     EXPECT_EQ(i.statut, 0) << i.erreurs;
     EXPECT_EQ(i.erreurs, "");
     EXPECT_TRUE(fs::is_symlink(donnee / "commandes.txt"));
-    EXPECT_TRUE(lireFichier(archives / "2027.txt").starts_with("1 "))
+    EXPECT_TRUE(lireFichier(archives / "2027.txt").starts_with(PREMIERE_LIGNE_JOURNAL + "1 "))
         << lireFichier(archives / "2027.txt");
     EXPECT_EQ(lireFichier(archives / "commandes.numero"), "1\n");
 }

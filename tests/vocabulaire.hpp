@@ -25,6 +25,8 @@ inline const std::string INVITE_CHARGE = "Veuillez saisir la charge maximale aut
 inline const std::string LIMITES = QUESTION_BUDGET + INVITE_VOLUME + INVITE_CHARGE;
 inline const std::string REF = "Entrez la référence de l'article : ";
 inline const std::string QTE = "Entrez la quantité : ";
+// La première ligne d'un journal des commandes neuf.
+inline const std::string PREMIERE_LIGNE_JOURNAL = "# magasin : journal des commandes, format 1\n";
 inline const std::string QUESTION_CAISSE =
     "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
 inline const std::string MONTANT = "Entrez le montant à déduire de votre cagnotte : ";

@@ -10,6 +10,7 @@
 #include "es/signaux.hpp"
 #include "store/commandes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +40,7 @@ struct Bilan {
     double total = 0.0;
     double deduit = 0.0;
     bool illisible = false;
+    bool formatInconnu = false; // le journal n'est pas d'un format que ce programme lit
 };
 
 // Les totaux d'une commande ou d'un jour, en euros à la française.
@@ -77,7 +79,19 @@ void traiterLigne(const char* ligne, std::size_t longueur, long numero, const ch
                   Bilan& bilan)
 {
     static Commande commande;
-    if (jour != nullptr && !commandeDuJour(ligne, longueur, jour)) {
+    bool connu = false;
+    if (numero == 1 && enteteJournal(ligne, longueur, connu)) {
+        bilan.formatInconnu = !connu;
+        if (!connu) {
+            afficherErreur("magasin : %s : format inconnu (« %.*s ») : ce programme lit le "
+                           "format 1 ; rien n'en est listé.\n",
+                           CHEMIN_COMMANDES, static_cast<int>(std::min<std::size_t>(longueur, 80)),
+                           ligne);
+            bilan.illisible = true;
+        }
+        return;
+    }
+    if (bilan.formatInconnu || (jour != nullptr && !commandeDuJour(ligne, longueur, jour))) {
         return;
     }
     if (!lireCommande(ligne, longueur, commande)) {

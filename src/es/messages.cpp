@@ -57,6 +57,8 @@ const char* raisonSysteme(int erreur)
         return "système de fichiers en lecture seule";
     case EIO:
         return "erreur d'entrée-sortie";
+    case EPROTO:
+        return "format inconnu";
     default:
         return std::strerror(erreur);
     }

@@ -1,6 +1,8 @@
 // Le journal des commandes et son fichier donnee/commandes.txt.
 //
-// Une ligne par commande, champs séparés par une espace : le numéro, la date
+// Un journal neuf commence par une ligne d'en-tête qui dit son format (ENTETE_JOURNAL) ; un
+// journal sans elle est au format 1 ; un journal d'un autre format n'est ni complété ni lu.
+// Puis une ligne par commande, champs séparés par une espace : le numéro, la date
 // (AAAA-MM-JJTHH:MM:SS+hhmm, heure locale de l'ajout), le client, le nombre de lignes du
 // panier, le prix total à payer, le crédit et la déduction portés au registre, puis, pour
 // chaque ligne du panier dans son ordre, la référence, la quantité et le poids, le volume et
@@ -188,11 +190,13 @@ std::size_t composerDetail(const Commande& c, char* debut, std::size_t place)
     return fait + static_cast<std::size_t>(n);
 }
 
-// La ligne de la commande dans tamponLigne ; rend sa longueur, ou 0 si elle n'y tient pas.
-std::size_t composerLigne(const Commande& c)
+// La ligne de la commande dans tamponLigne, après l'en-tête d'un journal neuf (entete) ; rend
+// sa longueur, ou 0 si elle n'y tient pas.
+std::size_t composerLigne(const Commande& c, bool neuf)
 {
     char* debut = tamponLigne.data();
-    int n = std::snprintf(debut, tamponLigne.size(), "%d %s ", c.numero, c.date.data());
+    int n = std::snprintf(debut, tamponLigne.size(), "%s%s%d %s ", neuf ? ENTETE_JOURNAL : "",
+                          neuf ? "\n" : "", c.numero, c.date.data());
     if (n < 0 || static_cast<std::size_t>(n) >= tamponLigne.size()) {
         return 0;
     }
@@ -232,6 +236,27 @@ bool ecrireLigne(int fd, off_t taille, std::size_t longueur)
     return false;
 }
 
+// Vrai si le journal de longueur taille est d'un format que ce programme complète (un
+// en-tête connu, ou pas d'en-tête) ; faux, errno posé (EPROTO pour un autre format).
+bool formatLu(int fd, off_t taille)
+{
+    std::array<char, 128> debut{};
+    auto n = static_cast<std::size_t>(std::min<off_t>(taille, debut.size()));
+    if (n > 0 && !lireEnEntier(fd, debut.data(), n, 0)) {
+        return false;
+    }
+    const void* saut = std::memchr(debut.data(), '\n', n);
+    std::size_t ligne =
+        saut != nullptr ? static_cast<std::size_t>(static_cast<const char*>(saut) - debut.data())
+                        : n;
+    bool connu = true;
+    if (enteteJournal(debut.data(), ligne, connu) && !connu) {
+        errno = EPROTO;
+        return false;
+    }
+    return true;
+}
+
 // L'ajout, le journal ouvert et sous le verrou : le numéro suit le plus grand du journal et
 // du compteur, il est réservé avec la reprise, puis la ligne est écrite (le compteur rendu tel
 // qu'il était si elle ne l'est pas).
@@ -239,7 +264,7 @@ int ajouterAuJournal(int fd, Commande& commande, JournalOuvert& journal,
                      const RepriseCommande& reprise, bool& notee)
 {
     off_t taille = reparerFin(fd);
-    int dernier = taille < 0 ? -1 : dernierNumero(fd, taille);
+    int dernier = taille < 0 || !formatLu(fd, taille) ? -1 : dernierNumero(fd, taille);
     const Compteur& compteur = journal.compteur;
     const Lieu& lieu = journal.lieuCompteur;
     if (dernier < 0) {
@@ -252,7 +277,7 @@ int ajouterAuJournal(int fd, Commande& commande, JournalOuvert& journal,
     }
     commande.numero = dernier + 1;
     dater(commande.date);
-    std::size_t longueur = composerLigne(commande);
+    std::size_t longueur = composerLigne(commande, taille == 0);
     if (longueur == 0) {
         errno = EFBIG;
         return ECHEC_FICHIER;
@@ -364,6 +389,13 @@ int ajouterCommande(Commande& commande, JournalOuvert& journal, const Verrou* te
     close(fd);
     errno = erreur;
     return numero;
+}
+
+bool enteteJournal(const char* ligne, std::size_t longueur, bool& connu)
+{
+    std::size_t attendu = std::strlen(ENTETE_JOURNAL);
+    connu = longueur == attendu && std::memcmp(ligne, ENTETE_JOURNAL, attendu) == 0;
+    return longueur > 0 && ligne[0] == '#';
 }
 
 bool lireCommande(const char* ligne, std::size_t longueur, Commande& c)

@@ -9,6 +9,9 @@
 #include <cstdio>
 
 constexpr const char* CHEMIN_COMMANDES = "donnee/commandes.txt";
+// La première ligne d'un journal neuf : son format. Un journal sans elle (écrit avant qu'elle
+// existe) est au format 1.
+constexpr const char* ENTETE_JOURNAL = "# magasin : journal des commandes, format 1";
 constexpr int TAILLE_DATE = 32;
 
 // Une ligne du panier telle que la commande la garde : la quantité, et les valeurs unitaires
@@ -36,6 +39,10 @@ struct Commande {
 // nombre de lignes, le total, le crédit, la déduction, puis chaque ligne), pour la dire
 // quand elle n'a pas pu y entrer ; le texte vit jusqu'à l'appel suivant.
 const char* detailCommande(const Commande& commande);
+
+// Vrai si la ligne (sans son saut de ligne) est une ligne d'en-tête (« # … ») ; connu dit si
+// c'est celle d'un format que ce programme lit.
+bool enteteJournal(const char* ligne, std::size_t longueur, bool& connu);
 
 // Lit une ligne du journal (sans son saut de ligne). Faux si elle n'est pas au format.
 bool lireCommande(const char* ligne, std::size_t longueur, Commande& commande);
