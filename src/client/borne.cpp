@@ -114,6 +114,10 @@ void attendreRetourEnService(Verification verifier, int erreur, const char* chem
 
 int lancerBorne(int inactivite, RegleCagnotte regle)
 {
+    // Sans tampon, l'attente d'une saisie regarde l'entrée elle-même ; et rien de ce qu'un
+    // client a tapé d'avance n'attend dans un tampon la séance du suivant.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    ignorerControles();
     bool ecran = isatty(STDOUT_FILENO) == 1;
     termios origine{};
     int terminal = couperControleDeFlux(origine);

@@ -9,7 +9,8 @@
 constexpr int INACTIVITE_PAR_DEFAUT = 120;
 constexpr int INACTIVITE_MAX = 86400; // une journée
 
-// Séance après séance, jusqu'à un signal de fin ou une entrée finie pour de bon.
+// Séance après séance, jusqu'à un signal de fin ou une entrée finie pour de bon : l'entrée
+// sans tampon, ses caractères de contrôle ignorés, le contrôle de flux du terminal coupé.
 // inactivite : secondes sans saisie qui ferment une séance ouverte (0 : jamais) ; regle :
 // celle de la cagnotte. Rend STATUT_ECHEC si une sauvegarde a échoué pendant l'exécution.
 int lancerBorne(int inactivite, RegleCagnotte regle);

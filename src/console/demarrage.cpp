@@ -327,10 +327,6 @@ int demarrer(int argc, char** argv)
     preparerSignaux(demande.borne ? Signaux::Borne : Signaux::Seance);
     declarerEntreeTerminal(isatty(STDIN_FILENO) == 1);
     if (demande.borne) {
-        // Sans tampon, l'attente d'une saisie regarde l'entrée elle-même ; et rien de ce qu'un
-        // client a tapé d'avance n'attend dans un tampon la séance du suivant.
-        std::setvbuf(stdin, nullptr, _IONBF, 0);
-        ignorerControles();
         return statutApresSortie(lancerBorne(demande.inactivite, demande.cagnotte));
     }
     return lancerMagasin(demande.interface, demande.cagnotte);
