@@ -7,26 +7,9 @@
 
 namespace {
 
-bool toucheCagnotte(const Changements& changements)
+bool inscription(Genre g)
 {
-    for (int i = 0; i < changements.nb; ++i) {
-        Genre g = changements.liste[i].genre;
-        if (g == Genre::CagnotteChangee || g == Genre::CagnotteDebitee ||
-            g == Genre::CagnotteCreditee) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool inscrit(const Changements& changements)
-{
-    for (int i = 0; i < changements.nb; ++i) {
-        if (changements.liste[i].genre == Genre::ClientInscrit) {
-            return true;
-        }
-    }
-    return false;
+    return g == Genre::ClientInscrit;
 }
 
 } // namespace
@@ -40,11 +23,10 @@ void noterChangement(Changements& changements, const Changement& changement)
     changements.liste[changements.nb++] = changement;
 }
 
-bool toucheCatalogue(const Changements& changements)
+bool contient(const Changements& changements, bool (*garde)(Genre))
 {
     for (int i = 0; i < changements.nb; ++i) {
-        Genre g = changements.liste[i].genre;
-        if (g == Genre::ArticleAjoute || g == Genre::ArticleRetire || g == Genre::ArticleModifie) {
+        if (garde(changements.liste[i].genre)) {
             return true;
         }
     }
@@ -58,7 +40,7 @@ void appliquer(const Changements& changements, const Demande& demande, Bilan& bi
     bilan.issueCatalogue = Enregistrement::Intouche;
     bilan.numero = 0;
     bilan.erreurCommande = 0;
-    if (demande.commande != nullptr || toucheCagnotte(changements)) {
+    if (demande.commande != nullptr || contient(changements, surUneCagnotte)) {
         // Une caisse : un seul passage sous le verrou pour la reprise, la commande et le
         // registre.
         Verrou verrou;
@@ -66,12 +48,12 @@ void appliquer(const Changements& changements, const Demande& demande, Bilan& bi
         JournalOuvert journal; // lu une fois pour la reprise, la commande et son effacement
         bool repris = reprendreRegistre(tenu, journal, bilan);
         sauverRegistre(changements, demande, bilan, tenu, &journal, repris);
-    } else if (demande.registre || inscrit(changements)) {
+    } else if (demande.registre || contient(changements, inscription)) {
         // Des inscriptions ne touchent aucune cagnotte : rien à reprendre avant elles, et le
         // registre est trouvé une seule fois, par sa sauvegarde.
         sauverRegistre(changements, demande, bilan, nullptr, nullptr, true);
     }
-    if (demande.catalogue != nullptr || toucheCatalogue(changements)) {
+    if (demande.catalogue != nullptr || contient(changements, surLeCatalogue)) {
         sauverCatalogue(changements, demande, bilan);
     }
 }

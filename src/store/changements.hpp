@@ -19,6 +19,21 @@ enum class Genre : unsigned char {
     CagnotteCreditee, // numero : le client ; TAUX_CAGNOTTE de montant moins le débit fait
 };
 
+// Les genres selon le fichier qu'ils touchent.
+constexpr bool surUneCagnotte(Genre g)
+{
+    return g == Genre::CagnotteChangee || g == Genre::CagnotteDebitee ||
+           g == Genre::CagnotteCreditee;
+}
+constexpr bool surLeRegistre(Genre g)
+{
+    return g == Genre::ClientInscrit || surUneCagnotte(g);
+}
+constexpr bool surLeCatalogue(Genre g)
+{
+    return !surLeRegistre(g);
+}
+
 // Les champs d'un article qu'une modification nomme.
 constexpr unsigned CHAMP_POIDS = 1U;
 constexpr unsigned CHAMP_VOLUME = 2U;
@@ -45,7 +60,8 @@ struct Changements {
 };
 
 void noterChangement(Changements& changements, const Changement& changement);
-bool toucheCatalogue(const Changements& changements);
+// Vrai si l'un des changements est d'un genre que retient garde.
+bool contient(const Changements& changements, bool (*garde)(Genre));
 
 // Ce qu'un changement n'a pas pu faire, rendu changement par changement.
 enum class Refus : unsigned char {

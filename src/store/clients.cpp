@@ -199,8 +199,7 @@ bool deciderRegistre(const Changements& changements, TableClients& t, Bilan& bil
                 bilan.refus[i] = Refus::RegistrePlein;
                 complet = false;
             }
-        } else if (c.genre == Genre::CagnotteChangee || c.genre == Genre::CagnotteDebitee ||
-                   c.genre == Genre::CagnotteCreditee) {
+        } else if (surUneCagnotte(c.genre)) {
             complet = changerCagnotte(c, i, t, bilan, compteRendu, porte) && complet;
         }
     }
@@ -224,16 +223,10 @@ double creditSansRegistre(const Changements& changements)
     return credit;
 }
 
-bool toucheRegistre(const Changement& c)
-{
-    return c.genre == Genre::ClientInscrit || c.genre == Genre::CagnotteChangee ||
-           c.genre == Genre::CagnotteDebitee || c.genre == Genre::CagnotteCreditee;
-}
-
 void nonTentes(const Changements& changements, Bilan& bilan)
 {
     for (int i = 0; i < changements.nb; ++i) {
-        if (toucheRegistre(changements.liste[i])) {
+        if (surLeRegistre(changements.liste[i].genre)) {
             bilan.refus[i] = Refus::NonTente;
         }
     }
@@ -243,7 +236,7 @@ int clientDe(const Changements& changements)
 {
     for (int i = 0; i < changements.nb; ++i) {
         const Changement& c = changements.liste[i];
-        if (toucheRegistre(c) && c.genre != Genre::ClientInscrit) {
+        if (surUneCagnotte(c.genre)) {
             return c.numero;
         }
     }

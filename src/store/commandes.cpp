@@ -86,24 +86,33 @@ bool lignesEntieres(int fd, off_t fin, off_t& lignes)
     return true;
 }
 
-// Retire une dernière ligne coupée (sans son saut de ligne) ; rend la longueur du journal
-// ainsi réparé, ou -1, errno posé.
-off_t reparerFin(int fd)
+// La longueur du journal sans une dernière ligne coupée (sans son saut de ligne), qu'un
+// ajout interrompu a laissée ; sa taille dans taille. -1, errno posé, s'il ne se lit pas.
+off_t longueurEntiere(int fd, off_t& taille)
 {
     struct stat etat {};
     if (fstat(fd, &etat) != 0) {
         return -1;
     }
-    off_t taille = etat.st_size;
+    taille = etat.st_size;
     char dernier = '\n';
     if (taille > 0 && !lireEnEntier(fd, &dernier, 1, taille - 1)) {
         return -1;
     }
-    if (dernier == '\n') {
-        return taille;
+    off_t lignes = taille;
+    if (dernier != '\n' && !lignesEntieres(fd, taille, lignes)) {
+        return -1;
     }
-    off_t lignes = 0;
-    if (!lignesEntieres(fd, taille, lignes) || ftruncate(fd, lignes) != 0) {
+    return lignes;
+}
+
+// Retire une dernière ligne coupée ; rend la longueur du journal ainsi réparé, ou -1, errno
+// posé.
+off_t reparerFin(int fd)
+{
+    off_t taille = 0;
+    off_t lignes = longueurEntiere(fd, taille);
+    if (lignes < 0 || (lignes < taille && ftruncate(fd, lignes) != 0)) {
         return -1;
     }
     return lignes;
@@ -358,19 +367,11 @@ int derniereCommande(const Lieu& journal)
     if (lecture.fichier == nullptr) {
         return errno == ENOENT ? 0 : -1;
     }
-    int fd = fileno(lecture.fichier);
-    struct stat etat {};
-    char fin = '\n';
-    if (fstat(fd, &etat) != 0 ||
-        (etat.st_size > 0 && !lireEnEntier(fd, &fin, 1, etat.st_size - 1))) {
-        return -1;
-    }
     // Une dernière ligne coupée n'est pas une commande : l'ajout suivant la retirera.
-    off_t taille = etat.st_size;
-    if (fin != '\n' && !lignesEntieres(fd, etat.st_size, taille)) {
-        return -1;
-    }
-    return dernierNumero(fd, taille);
+    int fd = fileno(lecture.fichier);
+    off_t taille = 0;
+    off_t lignes = longueurEntiere(fd, taille);
+    return lignes < 0 ? -1 : dernierNumero(fd, lignes);
 }
 
 int ajouterCommande(Commande& commande, JournalOuvert& journal, const Verrou* tenu,
