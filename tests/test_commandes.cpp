@@ -157,6 +157,19 @@ TEST_F(Commandes, UnRegistreQuiNeSEcritPasRecoitLaCommandePlusTardUneFois)
     EXPECT_EQ(contenu("client.txt"), registre({{4, 18.32F}, {5, 0}}));
 }
 
+// Une commande dont la ligne est restée coupée (une coupure en pleine écriture) n'est pas au
+// journal : sa reprise, réservée avec son numéro, est oubliée, et le registre ne reçoit rien.
+TEST_F(Commandes, LaRepriseDUneLigneCoupeeEstOubliee)
+{
+    poser("commandes.txt", commande(1, "2026-12-24", 5, "0 0.00 0.00 0.00") + "2 2026-12-25T09:");
+    poser("commandes.numero", "2\n2 4 3.31999969 1 10 13.3199997\n");
+    Issue i = executer("2\n5\n0\n100\n100\n9\n0\n");
+    EXPECT_EQ(i.statut, 0);
+    EXPECT_EQ(i.erreurs, "");
+    EXPECT_EQ(contenu("client.txt"), registre({{4, 10}, {5, 0}}));
+    EXPECT_EQ(contenu("commandes.numero"), "2\n");
+}
+
 // Rien n'est commandé sans le choix 9 sur un panier non vide ; les crédits, eux, sont
 // enregistrés comme toujours.
 struct CasSansCommande {
