@@ -8,6 +8,7 @@
 #include "console/commandes.hpp"
 #include "es/messages.hpp"
 #include "es/signaux.hpp"
+#include "store/chaine.hpp"
 #include "store/commandes.hpp"
 
 #include <algorithm>
@@ -41,6 +42,8 @@ struct Bilan {
     double deduit = 0.0;
     bool illisible = false;
     bool formatInconnu = false; // le journal n'est pas d'un format que ce programme lit
+    Hex precedente{};           // l'empreinte de la dernière ligne chaînée lue
+    long long fausse = 0;       // la première ligne listée dont l'empreinte est fausse
 };
 
 // Les totaux d'une commande ou d'un jour, en euros à la française.
@@ -73,8 +76,24 @@ void signalerIllisible(long numero, Bilan& bilan)
     bilan.illisible = true;
 }
 
-// Une ligne complète du journal (sans son saut de ligne) : listée si elle est du jour (tous
-// les jours si jour est nul).
+// Garde l'empreinte de la ligne ; pour une ligne listée, vérifie aussi qu'elle suit la
+// précédente (la chaîne entière, c'est magasin --verifier).
+void chainerLigne(const char* ligne, std::size_t longueur, long numero, bool listee, Bilan& bilan)
+{
+    Hex empreinte{};
+    std::size_t corps = 0;
+    if (!empreinteDe(ligne, longueur, empreinte, corps)) {
+        return;
+    }
+    if (listee && bilan.fausse == 0 && bilan.precedente[0] != '\0' &&
+        chainer(bilan.precedente, ligne, corps) != empreinte) {
+        bilan.fausse = numero;
+    }
+    bilan.precedente = empreinte;
+}
+
+// Une ligne complète du journal (sans son saut de ligne) : listée si elle est une commande du
+// jour (tous les jours si jour est nul).
 void traiterLigne(const char* ligne, std::size_t longueur, long numero, const char* jour,
                   Bilan& bilan)
 {
@@ -83,15 +102,22 @@ void traiterLigne(const char* ligne, std::size_t longueur, long numero, const ch
     if (numero == 1 && enteteJournal(ligne, longueur, connu)) {
         bilan.formatInconnu = !connu;
         if (!connu) {
-            afficherErreur("magasin : %s : format inconnu (« %.*s ») : ce programme lit le "
-                           "format 1 ; rien n'en est listé.\n",
+            afficherErreur("magasin : %s : format inconnu (« %.*s ») : ce programme lit les "
+                           "formats 1 et 2 ; rien n'en est listé.\n",
                            CHEMIN_COMMANDES, static_cast<int>(std::min<std::size_t>(longueur, 80)),
                            ligne);
             bilan.illisible = true;
         }
         return;
     }
-    if (bilan.formatInconnu || (jour != nullptr && !commandeDuJour(ligne, longueur, jour))) {
+    if (numero == 1) {
+        bilan.precedente = empreinteNulle();
+    }
+    bool listee = !bilan.formatInconnu && sorteDe(ligne, longueur) == Sorte::Commande &&
+                  (jour == nullptr || commandeDuJour(ligne, longueur, jour));
+    chainerLigne(ligne, longueur, numero, listee || sorteDe(ligne, longueur) != Sorte::Commande,
+                 bilan);
+    if (!listee) {
         return;
     }
     if (!lireCommande(ligne, longueur, commande)) {
@@ -247,6 +273,27 @@ void suivre(std::FILE* journal, long numero, long long position, Bilan& bilan)
     }
 }
 
+// Dit, après la liste, si le journal ne se vérifie pas : une empreinte fausse parmi les lignes
+// listées, ou une fin qui n'est pas celle que sa tête attend.
+void direChaine(std::FILE* journal, long long position, Bilan& bilan)
+{
+    static Accord accord;
+    long long taille = position;
+    if (bilan.fausse != 0) {
+        afficherErreur("magasin : %s, ligne %lld : %s ; voir « magasin --verifier ».\n",
+                       CHEMIN_COMMANDES, bilan.fausse, direFaute(Faute::Empreinte));
+        return;
+    }
+    if (!lireTete(accord.tete) || !accord.tete.presente) {
+        return; // sans tête lisible, rien à comparer
+    }
+    if (journal == nullptr || !accorder(fileno(journal), taille, accord)) {
+        accord.desaccord = journal == nullptr || accord.desaccord;
+        direDesaccord(accord);
+        bilan.fausse = journal == nullptr ? 1 : accord.ligne + 1;
+    }
+}
+
 } // namespace
 
 void aujourdhui(char* jour, int taille)
@@ -257,26 +304,6 @@ void aujourdhui(char* jour, int taille)
         std::strftime(jour, static_cast<std::size_t>(taille), "%Y-%m-%d", &local) == 0) {
         std::snprintf(jour, static_cast<std::size_t>(taille), "0000-00-00");
     }
-}
-
-bool jourValide(const char* t)
-{
-    for (int i = 0; i < 10; ++i) {
-        bool tiret = i == 4 || i == 7;
-        if (tiret ? t[i] != '-' : (t[i] < '0' || t[i] > '9')) {
-            return false;
-        }
-    }
-    int annee = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
-    int mois = (t[5] - '0') * 10 + (t[6] - '0');
-    int jour = (t[8] - '0') * 10 + (t[9] - '0');
-    if (t[10] != '\0' || mois < 1 || mois > 12) {
-        return false;
-    }
-    constexpr std::array<int, 12> longueurs{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool bissextile = (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
-    int dernier = longueurs[static_cast<std::size_t>(mois - 1)] + (mois == 2 && bissextile ? 1 : 0);
-    return jour >= 1 && jour <= dernier;
 }
 
 int listerCommandes(const char* jour, bool suivreAussi)
@@ -295,11 +322,12 @@ int listerCommandes(const char* jour, bool suivreAussi)
         lireLignes(journal, numero, position, jour, bilan);
     }
     afficherBilan(bilan, jour);
+    direChaine(journal, position, bilan);
     if (suivreAussi) {
         std::printf("\n");
         suivre(journal, numero, position, bilan);
     } else if (journal != nullptr) {
         std::fclose(journal);
     }
-    return bilan.illisible ? STATUT_ECHEC : STATUT_REUSSI;
+    return bilan.illisible || bilan.fausse != 0 ? STATUT_ECHEC : STATUT_REUSSI;
 }

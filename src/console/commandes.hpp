@@ -12,7 +12,3 @@ constexpr int TAILLE_JOUR = 11; // AAAA-MM-JJ et son zéro final
 
 // Le jour d'aujourd'hui, heure locale, AAAA-MM-JJ, dans jour (au moins TAILLE_JOUR).
 void aujourdhui(char* jour, int taille);
-
-// Vrai si texte est une date AAAA-MM-JJ du calendrier (le 29 février des seules années
-// bissextiles).
-bool jourValide(const char* texte);

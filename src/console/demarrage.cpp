@@ -3,6 +3,7 @@
 #include "console/demarrage.hpp"
 #include "client/borne.hpp"
 #include "console/commandes.hpp"
+#include "console/journal.hpp"
 #include "console/programme.hpp"
 #include "es/saisie.hpp"
 #include "es/signaux.hpp"
@@ -46,9 +47,20 @@ void afficherAide()
                 "                           inférieures à 1 (les bornes)\n"
                 "      --commandes        liste les commandes du jour pour le comptoir, puis\n"
                 "                           leurs totaux\n"
-                "      --jour=AAAA-MM-JJ  avec --commandes, les commandes de ce jour-là\n"
+                "      --jour=AAAA-MM-JJ  avec --commandes, les commandes de ce jour-là ; avec\n"
+                "                           --cloturer, le jour à clore\n"
                 "      --suivre           avec --commandes, attend ensuite chaque nouvelle\n"
                 "                           commande et l'affiche (Ctrl-C pour arrêter)\n"
+                "      --cloturer         clôt le jour (aujourd'hui par défaut), et son mois\n"
+                "                           et son année quand il les finit ; affiche chaque\n"
+                "                           clôture et son empreinte, à garder\n"
+                "      --verifier [FICHIER]  vérifie la chaîne du journal des commandes (ou\n"
+                "                           d'une archive) : empreintes, numéros, clôtures\n"
+                "      --empreinte=HEX    avec --verifier, la chaîne doit passer par HEX\n"
+                "      --archiver --annee=AAAA  copie l'année close dans\n"
+                "                           archives/commandes-AAAA.txt\n"
+                "      --reprendre        accepte la perte d'un journal qui ne suit plus sa\n"
+                "                           tête (commandes.tete) : la numérotation continue\n"
                 "  -C, --dossier=DOSSIER  travaille dans DOSSIER comme si magasin y avait été\n"
                 "                           lancé\n"
                 "  -h, --help             affiche cette aide et quitte\n"
@@ -80,7 +92,7 @@ void afficherVersion()
                 MAGASIN_VERSION);
 }
 
-enum class Action { Seance, Aide, Version, Commandes };
+enum class Action { Seance, Aide, Version, Commandes, Verifier, Cloturer, Archiver, Reprendre };
 
 // Ce que demande la ligne de commande.
 struct Demande {
@@ -93,6 +105,10 @@ struct Demande {
     bool suivre = false;
     RegleCagnotte cagnotte = RegleCagnotte::Ajout;
     bool cagnotteDonnee = false;
+    const char* fichier = nullptr;   // avec --verifier
+    const char* empreinte = nullptr; // avec --verifier
+    std::array<char, 5> annee{};     // avec --archiver
+    bool actionDonnee = false;
 };
 
 [[gnu::format(printf, 1, 2)]] int refuser(const char* format, ...)
@@ -182,6 +198,38 @@ int lireRegle(const char* texte, Demande& demande)
     return STATUT_REUSSI;
 }
 
+int lireEmpreinte(const char* texte, Demande& demande)
+{
+    if (!empreinteValide(texte)) {
+        return refuser("empreinte invalide : « %s » (64 chiffres hexadécimaux)", texte);
+    }
+    demande.empreinte = texte;
+    return STATUT_REUSSI;
+}
+
+int lireAnnee(const char* texte, Demande& demande)
+{
+    std::array<char, 11> jour{};
+    std::snprintf(jour.data(), jour.size(), "%.4s-01-01", texte);
+    if (std::strlen(texte) != 4 || !jourValide(jour.data())) {
+        return refuser("année invalide : « %s » (format attendu : AAAA)", texte);
+    }
+    std::snprintf(demande.annee.data(), demande.annee.size(), "%s", texte);
+    return STATUT_REUSSI;
+}
+
+// Une action sur le journal : une seule par exécution.
+int agir(Demande& demande, Action action)
+{
+    if (demande.actionDonnee && demande.action != action) {
+        return refuser("--commandes, --verifier, --cloturer, --archiver et --reprendre "
+                       "s'excluent");
+    }
+    demande.action = action;
+    demande.actionDonnee = true;
+    return STATUT_REUSSI;
+}
+
 // Une option qui prend une valeur : « nom valeur », « nom=valeur », et pour la forme courte
 // « court valeur » ou « courtvaleur » ; attendu dit ce qui manque quand la valeur manque.
 struct OptionAValeur {
@@ -191,9 +239,11 @@ struct OptionAValeur {
     int (*lire)(const char* valeur, Demande& demande);
 };
 
-constexpr std::array<OptionAValeur, 4> OPTIONS_A_VALEUR = {{
+constexpr std::array<OptionAValeur, 6> OPTIONS_A_VALEUR = {{
     {"--inactivite", nullptr, "un nombre de secondes", lireInactivite},
     {"--jour", nullptr, "un jour AAAA-MM-JJ", lireJour},
+    {"--empreinte", nullptr, "une empreinte (64 chiffres hexadécimaux)", lireEmpreinte},
+    {"--annee", nullptr, "une année AAAA", lireAnnee},
     {"--cagnotte", nullptr, "une règle (ajout ou paiement)", lireRegle},
     {"--dossier", "-C", "un nom de dossier", allerDans},
 }};
@@ -243,7 +293,15 @@ int lireArguments(int argc, char** argv, Demande& demande)
             demande.borne = true;
             statut = choisir(demande, INTERFACE_CLIENT);
         } else if (egal(a, "--commandes")) {
-            demande.action = Action::Commandes;
+            statut = agir(demande, Action::Commandes);
+        } else if (egal(a, "--verifier")) {
+            statut = agir(demande, Action::Verifier);
+        } else if (egal(a, "--cloturer")) {
+            statut = agir(demande, Action::Cloturer);
+        } else if (egal(a, "--archiver")) {
+            statut = agir(demande, Action::Archiver);
+        } else if (egal(a, "--reprendre")) {
+            statut = agir(demande, Action::Reprendre);
         } else if (egal(a, "--suivre")) {
             demande.suivre = true;
         } else if (egal(a, "--responsable")) {
@@ -253,6 +311,8 @@ int lireArguments(int argc, char** argv, Demande& demande)
             break;
         } else if (a[0] == '-' && a[1] != '\0') {
             statut = refuser("option inconnue : %s", a);
+        } else if (demande.fichier == nullptr) {
+            demande.fichier = a; // le fichier de --verifier, vu après toutes les options
         } else {
             statut = refuser("argument inattendu : %s", a);
         }
@@ -264,15 +324,30 @@ int lireArguments(int argc, char** argv, Demande& demande)
 int verifierDemande(const Demande& demande)
 {
     bool commandes = demande.action == Action::Commandes;
-    if (commandes && demande.interface != INTERFACE_A_DEMANDER) {
-        return refuser("--commandes ne se combine pas avec --client, --responsable ni --borne");
+    bool journal = demande.action != Action::Seance;
+    if (journal && demande.interface != INTERFACE_A_DEMANDER) {
+        return refuser("--commandes, --verifier, --cloturer, --archiver et --reprendre ne se "
+                       "combinent pas avec --client, --responsable ni --borne");
     }
-    if (demande.cagnotteDonnee && (commandes || demande.interface == INTERFACE_RESPONSABLE)) {
+    if (demande.fichier != nullptr && demande.action != Action::Verifier) {
+        return refuser("argument inattendu : %s", demande.fichier);
+    }
+    if (demande.cagnotteDonnee && (journal || demande.interface == INTERFACE_RESPONSABLE)) {
         return refuser("l'option --cagnotte ne s'emploie qu'avec l'interface client (--client, "
                        "--borne, ou sans option)");
     }
-    if (!commandes && (demande.jour[0] != '\0' || demande.suivre)) {
-        return refuser("les options --jour et --suivre ne servent qu'avec --commandes");
+    if (demande.jour[0] != '\0' && !commandes && demande.action != Action::Cloturer) {
+        return refuser("l'option --jour ne sert qu'avec --commandes ou --cloturer");
+    }
+    if (!commandes && demande.suivre) {
+        return refuser("l'option --suivre ne sert qu'avec --commandes");
+    }
+    if (demande.empreinte != nullptr && demande.action != Action::Verifier) {
+        return refuser("l'option --empreinte ne sert qu'avec --verifier");
+    }
+    if ((demande.annee[0] != '\0') != (demande.action == Action::Archiver)) {
+        return refuser(demande.annee[0] != '\0' ? "l'option --annee ne sert qu'avec --archiver"
+                                                : "--archiver demande l'année : --annee=AAAA");
     }
     if (demande.inactiviteDonnee && !demande.borne) {
         return refuser("l'option --inactivite ne sert qu'avec --borne");
@@ -301,6 +376,37 @@ int listerLesCommandes(Demande& demande)
     return statutApresSortie(listerCommandes(demande.jour.data(), demande.suivre));
 }
 
+// Les actions sur le journal : un donnee/ où le trouver (sauf pour vérifier un fichier
+// donné), et pour --cloturer un jour qui n'est pas à venir.
+int tenirLeJournal(Demande& demande)
+{
+    std::array<char, TAILLE_JOUR> jour{};
+    aujourdhui(jour.data(), static_cast<int>(jour.size()));
+    if (demande.action == Action::Cloturer && demande.jour[0] == '\0') {
+        demande.jour = jour;
+    }
+    if (demande.action == Action::Cloturer && std::strcmp(demande.jour.data(), jour.data()) > 0) {
+        return refuser("on ne clôt pas un jour à venir : le %s est après aujourd'hui (%s)",
+                       demande.jour.data(), jour.data());
+    }
+    if (demande.fichier == nullptr && dossierDonneesAbsent()) {
+        std::fputs("magasin : pas de dossier donnee/ ici : pas de journal des commandes "
+                   "(voir -C DOSSIER).\n",
+                   stderr);
+        return STATUT_USAGE;
+    }
+    switch (demande.action) {
+    case Action::Verifier:
+        return statutApresSortie(verifierLeJournal(demande.fichier, demande.empreinte));
+    case Action::Cloturer:
+        return statutApresSortie(cloturerLeJour(demande.jour.data()));
+    case Action::Archiver:
+        return statutApresSortie(archiverLAnnee(demande.annee.data()));
+    default:
+        return statutApresSortie(reprendreLeJournal());
+    }
+}
+
 } // namespace
 
 int demarrer(int argc, char** argv)
@@ -309,7 +415,7 @@ int demarrer(int argc, char** argv)
     if (lireArguments(argc, argv, demande) != STATUT_REUSSI) {
         return STATUT_USAGE;
     }
-    bool seance = demande.action == Action::Seance || demande.action == Action::Commandes;
+    bool seance = demande.action != Action::Aide && demande.action != Action::Version;
     if (seance && verifierDemande(demande) != STATUT_REUSSI) {
         return STATUT_USAGE;
     }
@@ -323,6 +429,10 @@ int demarrer(int argc, char** argv)
     }
     if (demande.action == Action::Commandes) {
         return listerLesCommandes(demande);
+    }
+    if (demande.action != Action::Seance) {
+        preparerSignaux(Signaux::Tenue);
+        return tenirLeJournal(demande);
     }
     preparerSignaux(demande.borne ? Signaux::Borne : Signaux::Seance);
     declarerEntreeTerminal(isatty(STDIN_FILENO) == 1);

@@ -59,6 +59,10 @@ const char* raisonSysteme(int erreur)
         return "erreur d'entrée-sortie";
     case EPROTO:
         return "format inconnu";
+    case EBADMSG:
+        return "journal qui ne suit pas sa tête, ou ne se vérifie pas (magasin --verifier)";
+    case EDOM:
+        return "jour déjà clos, ou horloge revenue avant le dernier enregistrement";
     default:
         return std::strerror(erreur);
     }

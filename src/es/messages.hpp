@@ -26,8 +26,8 @@ Euros enEuros(double montant);
 
 // La raison d'un échec système dans les messages du magasin lui-même : en français pour les
 // cas ordinaires (accès refusé, disque plein, fichier absent, système de fichiers en lecture
-// seule, erreur d'entrée-sortie, et EPROTO : un fichier d'un format inconnu), sinon le texte du
-// système. Les lignes « fopen: … » du
+// seule, erreur d'entrée-sortie, EPROTO : un fichier d'un format inconnu, EBADMSG : un journal
+// qui ne suit pas sa tête, EDOM : un jour clos), sinon le texte du système. Les lignes « fopen: … » du
 // dialogue d'origine gardent celui du système.
 const char* raisonSysteme(int erreur);
 

@@ -126,6 +126,11 @@ void preparerSignaux(Signaux signaux)
         poser(SIGPIPE, SIG_IGN);
         return;
     }
+    if (signaux == Signaux::Tenue) {
+        poser(SIGPIPE, SIG_IGN);
+        poser(SIGXFSZ, SIG_IGN);
+        return;
+    }
     if (signaux == Signaux::Borne) {
         for (int numero : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) {
             poser(numero, SIG_IGN);

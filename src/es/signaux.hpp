@@ -7,6 +7,8 @@ enum class Signaux {
     Seance, // SIGHUP et SIGTERM finissent la séance comme la fin de l'entrée
     Borne,  // de même, et tout ce que le clavier peut envoyer est ignoré
     Suivi,  // SIGINT, SIGTERM et SIGHUP arrêtent une liste qui suit le journal
+    Tenue,  // une écriture du journal : un signal l'arrête entière ou pas du tout, un
+            // fichier trop grand ou un tube fermé sont des erreurs
 };
 
 void preparerSignaux(Signaux signaux);

@@ -21,6 +21,7 @@
 // l'affaire du magasin. Les liens et les fichiers spéciaux suivent la règle des fichiers de
 // données.
 #include "store/commandes.hpp"
+#include "store/chaine.hpp"
 #include "store/fichier.hpp"
 #include "store/journal.hpp"
 
@@ -40,7 +41,8 @@ constexpr off_t TAILLE_RECHERCHE = off_t{64} * 1024; // un bloc lu d'un coup en 
 
 // Une ligne : 7 champs, puis 5 par ligne du panier, chacun d'au plus 48 caractères.
 constexpr std::size_t TAILLE_LIGNE = std::size_t{7 + 5 * CAPACITE_TABLE} * 48;
-std::array<char, TAILLE_LIGNE> tamponLigne;
+// Une commande, et ce qui la précède : l'en-tête, le début de la chaîne, trois clôtures.
+std::array<char, TAILLE_LIGNE + 2048> tamponLigne;
 
 // Le descripteur du journal cible, ouvert en ajout, créé s'il manque ; -1, errno posé
 // (EISDIR pour un dossier, EINVAL pour un autre fichier spécial).
@@ -164,6 +166,8 @@ int dernierNumero(int fd, off_t taille)
     return 0;
 }
 
+} // namespace
+
 void dater(std::array<char, TAILLE_DATE>& date)
 {
     std::time_t maintenant = std::time(nullptr);
@@ -173,6 +177,8 @@ void dater(std::array<char, TAILLE_DATE>& date)
         std::snprintf(date.data(), date.size(), "0000-00-00T00:00:00+0000");
     }
 }
+
+namespace {
 
 double d(float x)
 {
@@ -199,33 +205,27 @@ std::size_t composerDetail(const Commande& c, char* debut, std::size_t place)
     return fait + static_cast<std::size_t>(n);
 }
 
-// La ligne de la commande dans tamponLigne, après l'en-tête d'un journal neuf (entete) ; rend
-// sa longueur, ou 0 si elle n'y tient pas.
-std::size_t composerLigne(const Commande& c, bool neuf)
+// Le corps de l'enregistrement de la commande (sans son empreinte) dans corps ; rend sa
+// longueur, ou 0 s'il n'y tient pas.
+std::size_t composerCorps(const Commande& c, std::array<char, TAILLE_LIGNE>& corps)
 {
-    char* debut = tamponLigne.data();
-    int n = std::snprintf(debut, tamponLigne.size(), "%s%s%d %s ", neuf ? ENTETE_JOURNAL : "",
-                          neuf ? "\n" : "", c.numero, c.date.data());
-    if (n < 0 || static_cast<std::size_t>(n) >= tamponLigne.size()) {
+    int n = std::snprintf(corps.data(), corps.size(), "%d %s ", c.numero, c.date.data());
+    if (n < 0 || static_cast<std::size_t>(n) >= corps.size()) {
         return 0;
     }
-    auto entete = static_cast<std::size_t>(n);
-    std::size_t detail = composerDetail(c, debut + entete, tamponLigne.size() - entete);
-    if (detail == 0) {
-        return 0;
-    }
-    debut[entete + detail] = '\n';
-    return entete + detail + 1;
+    auto debut = static_cast<std::size_t>(n);
+    std::size_t detail = composerDetail(c, corps.data() + debut, corps.size() - debut);
+    return detail == 0 ? 0 : debut + detail;
 }
 
 // Toute la ligne en une écriture, puis sur disque ; sur échec, le journal est ramené à
 // taille. Une écriture courte (disque plein, taille limite) est poursuivie, pour en connaître
 // la raison ou la finir : sous le verrou, aucun autre ajout ne s'y glisse. Faux, errno posé.
-bool ecrireLigne(int fd, off_t taille, std::size_t longueur)
+bool ecrireLigne(int fd, off_t taille, const char* texte, std::size_t longueur)
 {
     std::size_t fait = 0;
     while (fait < longueur) {
-        ssize_t n = write(fd, tamponLigne.data() + fait, longueur - fait);
+        ssize_t n = write(fd, texte + fait, longueur - fait);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -266,33 +266,89 @@ bool formatLu(int fd, off_t taille)
     return true;
 }
 
-// L'ajout, le journal ouvert et sous le verrou : le numéro suit le plus grand du journal et
-// du compteur, il est réservé avec la reprise, puis la ligne est écrite (le compteur rendu tel
-// qu'il était si elle ne l'est pas).
+// Le journal ouvert en ajout sous le verrou, réparé de sa dernière ligne coupée et accordé à
+// sa tête : l'état à sa fin dans accord, sa longueur dans taille. Faux, errno posé ; un
+// désaccord avec la tête est dit sur la sortie d'erreur (EBADMSG).
+bool accorderJournal(int fd, long long& taille, Accord& accord)
+{
+    off_t repare = reparerFin(fd);
+    if (repare < 0 || !formatLu(fd, repare)) {
+        return false;
+    }
+    taille = repare;
+    if (!accorder(fd, taille, accord)) {
+        if (errno == EBADMSG) {
+            direDesaccord(accord);
+            errno = EBADMSG;
+        }
+        return false;
+    }
+    return true;
+}
+
+// La tête après un ajout réussi ; son échec est dit, la tête rattrapée au prochain ajout.
+void avancerTete(const Etat& etat, long long taille)
+{
+    if (!ecrireTete(etat, taille)) {
+        afficherErreur("magasin : %s : %s : la tête du journal n'a pas pu être mise à jour ; "
+                       "elle le sera au prochain ajout.\n",
+                       CHEMIN_TETE, raisonSysteme(errno));
+    }
+}
+
+// Les enregistrements de l'ajout dans tamponLigne : l'en-tête d'un journal neuf, ce que
+// preparerAjout écrit d'abord (début de la chaîne, clôtures des jours passés), puis la
+// commande, numérotée après le dernier numéro de la chaîne. Rend leur longueur, ou 0, errno
+// posé.
+std::size_t composerAjout(Commande& commande, Etat& etat, bool neuf, long long dernierAncien)
+{
+    std::size_t fait = 0;
+    if (neuf) {
+        fait = static_cast<std::size_t>(
+            std::snprintf(tamponLigne.data(), tamponLigne.size(), "%s\n", ENTETE_JOURNAL));
+    }
+    dater(commande.date);
+    if (!preparerAjout(etat, jourDe(commande.date.data()), commande.date.data(), dernierAncien,
+                       tamponLigne.data(), tamponLigne.size(), fait)) {
+        return 0;
+    }
+    if (etat.numero >= 2147483647) {
+        errno = EOVERFLOW;
+        return 0;
+    }
+    commande.numero = static_cast<int>(etat.numero + 1);
+    static std::array<char, TAILLE_LIGNE> corps;
+    std::size_t longueur = composerCorps(commande, corps);
+    if (longueur == 0) {
+        errno = EFBIG;
+        return 0;
+    }
+    return ajouterEnregistrement(etat, corps.data(), longueur, tamponLigne.data(),
+                                 tamponLigne.size(), fait)
+               ? fait
+               : 0;
+}
+
+// L'ajout, le journal ouvert et sous le verrou : le journal accordé à sa tête, la commande
+// numérotée et réservée avec sa reprise, puis écrite (le compteur rendu tel qu'il était si
+// elle ne l'est pas), puis la tête.
 int ajouterAuJournal(int fd, Commande& commande, JournalOuvert& journal,
                      const RepriseCommande& reprise, bool& notee)
 {
-    off_t taille = reparerFin(fd);
-    int dernier = taille < 0 || !formatLu(fd, taille) ? -1 : dernierNumero(fd, taille);
+    static Accord accord; // grand : hors de la pile
+    long long taille = 0;
+    if (!accorderJournal(fd, taille, accord)) {
+        return ECHEC_FICHIER;
+    }
     const Compteur& compteur = journal.compteur;
     const Lieu& lieu = journal.lieuCompteur;
-    if (dernier < 0) {
-        return ECHEC_FICHIER;
-    }
-    dernier = std::max(dernier, compteur.dernier);
-    if (dernier == 2147483647) {
-        errno = EOVERFLOW;
-        return ECHEC_FICHIER;
-    }
-    commande.numero = dernier + 1;
-    dater(commande.date);
-    std::size_t longueur = composerLigne(commande, taille == 0);
+    std::size_t longueur = composerAjout(commande, accord.etat, taille == 0, compteur.dernier);
     if (longueur == 0) {
-        errno = EFBIG;
         return ECHEC_FICHIER;
     }
     static Compteur reserve; // grand : hors de la pile
     reserve = compteur;
+    retirerReprisesDes(reserve.reprises, commande.numero); // d'ajouts qui n'ont pas eu lieu
     reserve.dernier = commande.numero;
     notee = reprise.client != 0 &&
             noterReprise(reserve.reprises, commande.numero, reprise.client, reprise.changement,
@@ -302,11 +358,10 @@ int ajouterAuJournal(int fd, Commande& commande, JournalOuvert& journal,
         return ECHEC_FICHIER;
     }
     notee = notee && ecrit;
-    if (!ecrireLigne(fd, taille, longueur)) {
+    if (!ecrireLigne(fd, static_cast<off_t>(taille), tamponLigne.data(), longueur)) {
         int erreur = errno;
         if (ecrit) {
             reserve = compteur;
-            reserve.dernier = dernier; // le numéro n'a servi à personne
             if (ecrireCompteur(lieu, reserve)) {
                 journal.compteur = reserve;
             }
@@ -317,6 +372,7 @@ int ajouterAuJournal(int fd, Commande& commande, JournalOuvert& journal,
     if (ecrit) {
         journal.compteur = reserve;
     }
+    avancerTete(accord.etat, taille + static_cast<long long>(longueur));
     return commande.numero;
 }
 
@@ -394,13 +450,21 @@ int ajouterCommande(Commande& commande, JournalOuvert& journal, const Verrou* te
 
 bool enteteJournal(const char* ligne, std::size_t longueur, bool& connu)
 {
-    std::size_t attendu = std::strlen(ENTETE_JOURNAL);
-    connu = longueur == attendu && std::memcmp(ligne, ENTETE_JOURNAL, attendu) == 0;
+    connu = false;
+    for (const char* entete : {ENTETE_JOURNAL, ENTETE_JOURNAL_1}) {
+        std::size_t attendu = std::strlen(entete);
+        connu = connu || (longueur == attendu && std::memcmp(ligne, entete, attendu) == 0);
+    }
     return longueur > 0 && ligne[0] == '#';
 }
 
 bool lireCommande(const char* ligne, std::size_t longueur, Commande& c)
 {
+    Hex empreinte{};
+    std::size_t corps = 0;
+    if (empreinteDe(ligne, longueur, empreinte, corps)) {
+        longueur = corps; // une commande chaînée : son empreinte n'est pas un champ
+    }
     Flux flux = ouvrirTexte(ligne, longueur);
     if (!champEntier(flux, c.numero) || c.numero <= 0 || !lireDate(flux, c.date) ||
         !champEntier(flux, c.numClient) || !champEntier(flux, c.nb) || c.nb < 0 ||
@@ -443,4 +507,59 @@ bool commandeDuJour(const char* ligne, std::size_t longueur, const char* jour)
 std::FILE* ouvrirCommandes()
 {
     return ouvrirDonnees(CHEMIN_COMMANDES);
+}
+
+bool jourValide(const char* t)
+{
+    for (int i = 0; i < 10; ++i) {
+        bool tiret = i == 4 || i == 7;
+        if (tiret ? t[i] != '-' : (t[i] < '0' || t[i] > '9')) {
+            return false;
+        }
+    }
+    int annee = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
+    int mois = (t[5] - '0') * 10 + (t[6] - '0');
+    int jour = (t[8] - '0') * 10 + (t[9] - '0');
+    if (t[10] != '\0' || mois < 1 || mois > 12) {
+        return false;
+    }
+    constexpr std::array<int, 12> longueurs{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool bissextile = (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
+    int dernier = longueurs[static_cast<std::size_t>(mois - 1)] + (mois == 2 && bissextile ? 1 : 0);
+    return jour >= 1 && jour <= dernier;
+}
+
+Tenue::~Tenue()
+{
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+bool ouvrirTenue(Tenue& tenue, bool teteIgnoree)
+{
+    if (!creerDossierDonnees() || !trouverCible(CHEMIN_COMMANDES, tenue.cible) ||
+        !verrouiller(tenue.verrou, tenue.cible)) {
+        return false;
+    }
+    tenue.fd = ouvrirEnAjout(tenue.cible);
+    if (tenue.fd < 0) {
+        return false;
+    }
+    off_t repare = reparerFin(tenue.fd);
+    if (repare < 0 || !formatLu(tenue.fd, repare)) {
+        return false;
+    }
+    tenue.taille = repare;
+    return accorder(tenue.fd, tenue.taille, tenue.accord, teteIgnoree);
+}
+
+bool ecrireTenue(Tenue& tenue, const char* texte, std::size_t longueur)
+{
+    if (!ecrireLigne(tenue.fd, static_cast<off_t>(tenue.taille), texte, longueur)) {
+        return false;
+    }
+    tenue.taille += static_cast<long long>(longueur);
+    avancerTete(tenue.accord.etat, tenue.taille);
+    return true;
 }

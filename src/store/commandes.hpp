@@ -10,8 +10,9 @@
 
 constexpr const char* CHEMIN_COMMANDES = "donnee/commandes.txt";
 // La première ligne d'un journal neuf : son format. Un journal sans elle (écrit avant qu'elle
-// existe) est au format 1.
-constexpr const char* ENTETE_JOURNAL = "# magasin : journal des commandes, format 1";
+// existe) est au format 1 ; un journal au format 1 reçoit la chaîne à sa suite.
+constexpr const char* ENTETE_JOURNAL = "# magasin : journal des commandes, format 2";
+constexpr const char* ENTETE_JOURNAL_1 = "# magasin : journal des commandes, format 1";
 constexpr int TAILLE_DATE = 32;
 
 // Une ligne du panier telle que la commande la garde : la quantité, et les valeurs unitaires
@@ -50,6 +51,14 @@ bool lireCommande(const char* ligne, std::size_t longueur, Commande& commande);
 // Vrai si la ligne, numérotée, est datée du jour donné (AAAA-MM-JJ) : de quoi passer les
 // autres jours sans les lire.
 bool commandeDuJour(const char* ligne, std::size_t longueur, const char* jour);
+
+// L'heure locale de maintenant, AAAA-MM-JJTHH:MM:SS+hhmm, comme le journal date ses
+// enregistrements.
+void dater(std::array<char, TAILLE_DATE>& date);
+
+// Vrai si texte est une date AAAA-MM-JJ du calendrier (le 29 février des seules années
+// bissextiles).
+bool jourValide(const char* texte);
 
 // Ouvre le journal en lecture, par la règle des liens des fichiers de données ; nullptr,
 // errno posé (ENOENT : pas encore de commande).

@@ -105,30 +105,12 @@ bool lireCompteur(const Lieu& lieu, Compteur& compteur)
 
 bool ecrireCompteur(const Lieu& lieu, const Compteur& compteur)
 {
-    effacerTemporaires(lieu);
-    Ecriture ecriture;
-    ecriture.dossier = lieu.dossier;
-    ecriture.nom = lieu.nom;
-    int existant = openat(lieu.dossier, lieu.nom.data(),
-                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat modele {};
-    if (existant >= 0 && fstat(existant, &modele) != 0) {
-        close(existant);
-        return false;
-    }
     std::size_t longueur = composerCompteur(compteur);
     if (longueur == 0) {
-        if (existant >= 0) {
-            close(existant);
-        }
         errno = EFBIG;
         return false;
     }
-    if (!ouvrirEcriture(ecriture, existant >= 0 ? &modele : nullptr, existant)) {
-        return false;
-    }
-    std::fwrite(texte.data(), 1, longueur, ecriture.fichier); // fermerEcriture voit l'échec
-    return fermerEcriture(ecriture);
+    return remplacerContenu(lieu, texte.data(), longueur);
 }
 
 bool raccourcirCompteur(const Lieu& lieu, const Compteur& compteur)
@@ -167,11 +149,15 @@ bool noterReprise(Reprises& r, int numero, int client, float changement, bool co
     return true;
 }
 
-void retirerReprise(Reprises& r, int numero)
+namespace {
+
+// Garde les reprises que garde retient.
+template <typename Garde>
+void garderReprises(Reprises& r, Garde garder)
 {
     int garde = 0;
     for (int i = 0; i < r.nb; ++i) {
-        if (r.numero[i] == numero) {
+        if (!garder(r.numero[i])) {
             continue;
         }
         r.numero[garde] = r.numero[i];
@@ -183,4 +169,16 @@ void retirerReprise(Reprises& r, int numero)
         ++garde;
     }
     r.nb = garde;
+}
+
+} // namespace
+
+void retirerReprise(Reprises& reprises, int numero)
+{
+    garderReprises(reprises, [numero](int n) { return n != numero; });
+}
+
+void retirerReprisesDes(Reprises& reprises, int numero)
+{
+    garderReprises(reprises, [numero](int n) { return n < numero; });
 }

@@ -442,6 +442,26 @@ Ecriture::~Ecriture()
     errno = erreur;
 }
 
+bool remplacerContenu(const Lieu& lieu, const char* texte, std::size_t longueur)
+{
+    effacerTemporaires(lieu);
+    Ecriture ecriture;
+    ecriture.dossier = lieu.dossier;
+    ecriture.nom = lieu.nom;
+    int existant = openat(lieu.dossier, lieu.nom.data(),
+                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat modele {};
+    if (existant >= 0 && fstat(existant, &modele) != 0) {
+        close(existant);
+        return false;
+    }
+    if (!ouvrirEcriture(ecriture, existant >= 0 ? &modele : nullptr, existant)) {
+        return false;
+    }
+    std::fwrite(texte, 1, longueur, ecriture.fichier); // fermerEcriture voit l'échec
+    return fermerEcriture(ecriture);
+}
+
 namespace {
 
 // 0 si le fichier de données chemin, s'il existe, s'ouvre en écriture (sans rien y écrire),

@@ -143,6 +143,9 @@ struct Ecriture {
 bool ouvrirEcriture(Ecriture& ecriture, const struct stat* modele, int enPlace);
 // Met le contenu écrit en place et sur disque. Faux, errno posé.
 bool fermerEcriture(Ecriture& ecriture);
+// Remplace tout le contenu du fichier de lieu par texte, par l'écriture sûre, sous le verrou
+// (ses temporaires laissés effacés d'abord). Faux, errno posé.
+bool remplacerContenu(const Lieu& lieu, const char* texte, std::size_t longueur);
 // Garde le contenu actuel de cible dans « <nom>.bak » du lieu donnees, par la même écriture
 // sûre, avec les mêmes droits. Faux, errno posé.
 bool conserverCopie(const Lieu& cible, const Lieu& donnees);

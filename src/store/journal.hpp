@@ -2,6 +2,7 @@
 // stockage).
 #pragma once
 
+#include "store/chaine.hpp"
 #include "store/commandes.hpp"
 #include "store/fichier.hpp"
 
@@ -46,6 +47,8 @@ bool raccourcirCompteur(const Lieu& lieu, const Compteur& compteur);
 bool noterReprise(Reprises& reprises, int numero, int client, float changement, bool connue,
                   float avant, float apres);
 void retirerReprise(Reprises& reprises, int numero);
+// Retire les reprises des numéros depuis numero : celles d'ajouts qui n'ont pas eu lieu.
+void retirerReprisesDes(Reprises& reprises, int numero);
 
 // Ce que l'ajout d'une commande note dans le compteur avec sa réservation : le changement de
 // cagnotte qu'elle porte, pour que le registre le reçoive une fois, même s'il n'est pas écrit
@@ -81,3 +84,25 @@ int ajouterCommande(Commande& commande, JournalOuvert& journal, const Verrou* te
 // Le numéro de la dernière commande du journal, 0 s'il n'y en a pas (ou pas de journal) ;
 // -1, errno posé, s'il ne se lit pas.
 int derniereCommande(const Lieu& journal);
+
+// Le journal tenu hors d'une caisse (clôture, archive, reprise) : ouvert en ajout sous son
+// verrou, réparé, accordé à sa tête. Le destructeur le ferme et rend le verrou.
+struct Tenue {
+    Lieu cible;
+    Verrou verrou;
+    int fd = -1;
+    long long taille = 0;
+    Accord accord;
+    Tenue() = default;
+    Tenue(const Tenue&) = delete;
+    Tenue& operator=(const Tenue&) = delete;
+    ~Tenue();
+};
+// Ouvre le journal (créé vide s'il manque) ; avec teteIgnoree, l'état est relu depuis le début
+// même si la tête dit autre chose. Faux, errno posé (EBADMSG : voir tenue.accord, rien
+// n'est dit).
+bool ouvrirTenue(Tenue& tenue, bool teteIgnoree);
+// Ajoute texte (des enregistrements entiers composés depuis tenue.accord.etat, qu'ils ont fait
+// avancer) en une écriture mise sur disque, puis la tête. Faux, errno posé, le journal
+// laissé tel qu'il était.
+bool ecrireTenue(Tenue& tenue, const char* texte, std::size_t longueur);
