@@ -109,7 +109,7 @@ TEST_F(Borne, LeClavierNePeutPasLaQuitter)
     ASSERT_TRUE(attendre(p, QUESTION_CAISSE + commandeABorne(1, "10,00 €", "1,00 €") + AU_REVOIR))
         << p.recu;
     EXPECT_EQ(registre(), ::registre({{1, 1.00}, {2, 0.00}}));
-    EXPECT_TRUE(lireFichier(dossier / "donnee" / "commandes.txt")
+    EXPECT_TRUE(sansChaine(lireFichier(dossier / "donnee" / "commandes.txt"))
                     .starts_with(PREMIERE_LIGNE_JOURNAL + "1 "));
     kill(p.pid, SIGTERM);
     EXPECT_EQ(finir(p), 0);
@@ -460,14 +460,14 @@ TEST_F(Borne, UneQuantiteChangeeRespecteLesLimites)
     EXPECT_EQ(finir(p), 0) << p.erreursRecues;
     EXPECT_NE(p.recu.find(depassement), std::string::npos) << p.recu;
     EXPECT_EQ(p.recu.find("Quantité modifiée"), std::string::npos) << p.recu;
-    std::string journal = lireFichier(dossier / "donnee" / "commandes.txt");
+    std::string journal = sansChaine(lireFichier(dossier / "donnee" / "commandes.txt"));
     EXPECT_TRUE(journal.ends_with(" 10 1 1.00 1.00 10.00\n")) << journal;
 
     Processus client = lancer(dossier, {.arguments = {"--client"}});
     ecrire(client, "2\n" + OUVRIR + ACHAT + changer + "9\n0\n");
     EXPECT_EQ(finir(client), 0) << client.erreursRecues;
     EXPECT_NE(client.recu.find("Quantité modifiée avec succès.\n"), std::string::npos);
-    journal = lireFichier(dossier / "donnee" / "commandes.txt");
+    journal = sansChaine(lireFichier(dossier / "donnee" / "commandes.txt"));
     EXPECT_TRUE(journal.ends_with(" 10 200 1.00 1.00 10.00\n")) << journal;
 }
 

@@ -47,10 +47,10 @@ bool dateDeParis(const std::string& d)
     return true;
 }
 
-// Le journal, chaque date de la bonne forme remplacée par « DATE ».
+// Le journal sans sa chaîne, chaque date de la bonne forme remplacée par « DATE ».
 std::string sansDates(const std::string& journal)
 {
-    std::istringstream lignes(journal);
+    std::istringstream lignes(sansChaine(journal));
     std::string resultat;
     std::string ligne;
     while (std::getline(lignes, ligne)) {
@@ -274,7 +274,7 @@ TEST_F(Commandes, TrentePassagesEnCaisseEnsemble)
     }
     std::string tout = contenu("commandes.txt");
     ASSERT_TRUE(tout.starts_with(PREMIERE_LIGNE_JOURNAL)) << tout;
-    std::istringstream journal(tout.substr(PREMIERE_LIGNE_JOURNAL.size()));
+    std::istringstream journal(sansChaine(tout).substr(PREMIERE_LIGNE_JOURNAL.size()));
     std::set<int> numeros;
     std::set<int> vus;
     std::string ligne;
@@ -302,9 +302,9 @@ TEST_F(Commandes, TrentePassagesEnCaisseEnsemble)
 
 // Un passage en caisse tué avant chacun de ses appels d'écriture, sur un journal propre ou
 // qui finit par une ligne coupée : le journal n'a jamais que des lignes entières (plus, au
-// pire, la ligne coupée d'avant), et jamais deux fois un numéro, y compris après le passage
-// suivant ; tué entre la réservation de son numéro et l'ajout, il laisse ce numéro sans
-// commande.
+// pire, la ligne coupée d'avant), jamais deux fois un numéro ni de trou, y compris après le
+// passage suivant, et il se vérifie ; tué entre la réservation de son numéro et l'ajout, il
+// laisse ce numéro à la caisse suivante.
 class TueAChaqueAppel : public Commandes, public testing::WithParamInterface<std::string> {};
 
 // Une caisse tuée avant chacun de ses appels système : le journal ne garde que des lignes
@@ -312,7 +312,9 @@ class TueAChaqueAppel : public Commandes, public testing::WithParamInterface<std
 // fois, au plus tard à la caisse suivante, qui le dit ; jamais celle qu'il n'a pas.
 TEST_P(TueAChaqueAppel, LeJournalResteEntierEtLeRegistreLeSuit)
 {
-    std::string premiere = commande(1, "2026-12-24", 5, "0 0.00 0.00 0.00");
+    const std::string jour = aujourdhui();
+    std::string premiere =
+        journalChaine({debutChaine(jour), "1 " + jour + "T09:00:00+0100 5 0 0.00 0.00 0.00"});
     std::string avant = premiere + GetParam();
     std::string deuxieme = sansDates(premiere) + "2 DATE" + LIGNES_4;
     const std::string reprise = "Commande n° 2 reprise : la cagnotte du client 4 passe "
@@ -323,6 +325,7 @@ TEST_P(TueAChaqueAppel, LeJournalResteEntierEtLeRegistreLeSuit)
         poser("commandes.txt", avant);
         poser("client.txt", registre({{4, 10}, {5, 0}}));
         fs::remove(dossier / "donnee" / "commandes.numero");
+        fs::remove(dossier / "commandes.tete");
         Processus p =
             lancer(dossier, {.environnement = avecCale({{"MAGASIN_ARRET", std::to_string(n)},
                                                         {"MAGASIN_ARRET_ECRITURES", "1"}})});
@@ -341,14 +344,13 @@ TEST_P(TueAChaqueAppel, LeJournalResteEntierEtLeRegistreLeSuit)
         EXPECT_TRUE(tue == sansDates(avant) || tue == sansDates(premiere) || tue == deuxieme)
             << "tué avant l'appel " << n << " :\n"
             << tue;
-        bool reserve = fs::exists(dossier / "donnee" / "commandes.numero") &&
-                       contenu("commandes.numero").starts_with("2\n");
         Issue suivant = executer("2\n" + ACHAT_4);
         EXPECT_EQ(suivant.statut, 0) << suivant.erreurs;
-        std::string attendu = tue == deuxieme ? deuxieme + "3 DATE" + LIGNES_4
-                              : reserve       ? sansDates(premiere) + "3 DATE" + LIGNES_4
-                                              : deuxieme;
+        std::string attendu = tue == deuxieme ? deuxieme + "3 DATE" + LIGNES_4 : deuxieme;
         EXPECT_EQ(sansDates(contenu("commandes.txt")), attendu) << "tué avant l'appel " << n;
+        Issue verification = executer("", {.arguments = {"--verifier"}});
+        EXPECT_EQ(verification.statut, 0)
+            << "tué avant l'appel " << n << " : " << verification.erreurs;
         float cagnotte = tue == deuxieme ? 16.64F : 13.32F;
         EXPECT_EQ(contenu("client.txt"), registre({{4, cagnotte}, {5, 0}}))
             << "tué avant l'appel " << n;
@@ -356,9 +358,10 @@ TEST_P(TueAChaqueAppel, LeJournalResteEntierEtLeRegistreLeSuit)
             << "tué avant l'appel " << n << " : " << suivant.erreurs;
         reprises += suivant.erreurs == reprise ? 1 : 0;
     }
-    // Le compteur et sa reprise (write, fsync), la ligne coupée retirée (ftruncate), la
-    // commande (write, fsync), le registre (write, fsync), la reprise effacée (ftruncate).
-    EXPECT_EQ(arrets, GetParam().empty() ? 7 : 8);
+    // La ligne coupée retirée (ftruncate), le compteur et sa reprise (write, fsync), la
+    // commande (write, fsync), la tête (write, fsync), le registre (write, fsync), la reprise
+    // effacée (ftruncate).
+    EXPECT_EQ(arrets, GetParam().empty() ? 9 : 10);
     EXPECT_GE(reprises, 2); // tuée après la commande, avant ou pendant le registre
 }
 
@@ -458,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
 // dit ; un journal au format 1, avec ou sans sa ligne d'en-tête, se liste.
 TEST_F(Commandes, UnJournalDUnAutreFormatNEstNiCompleteNiListe)
 {
-    const std::string autre = "# magasin : journal des commandes, format 2\n" +
+    const std::string autre = "# magasin : journal des commandes, format 3\n" +
                               commande(1, "2026-12-25", 5, "0 0.00 0.00 0.00");
     poser("commandes.txt", autre);
     Issue caisse = executer("2\n" + ACHAT_4);
@@ -469,11 +472,10 @@ TEST_F(Commandes, UnJournalDUnAutreFormatNEstNiCompleteNiListe)
     Issue liste = executer("", {.arguments = {"--commandes", "--jour=2026-12-25"}});
     EXPECT_EQ(liste.statut, 1);
     EXPECT_EQ(liste.erreurs, "magasin : donnee/commandes.txt : format inconnu (« # magasin : "
-                             "journal des commandes, format 2 ») : ce programme lit le format 1 ; "
-                             "rien n'en est listé.\n");
+                             "journal des commandes, format 3 ») : ce programme lit les formats 1 "
+                             "et 2 ; rien n'en est listé.\n");
     EXPECT_TRUE(liste.sortie.ends_with("Aucune commande le 2026-12-25.\n")) << liste.sortie;
-    poser("commandes.txt",
-          PREMIERE_LIGNE_JOURNAL + commande(1, "2026-12-25", 5, "0 0.00 0.00 0.00"));
+    poser("commandes.txt", ENTETE_FORMAT_1 + commande(1, "2026-12-25", 5, "0 0.00 0.00 0.00"));
     liste = executer("", {.arguments = {"--commandes", "--jour=2026-12-25"}});
     EXPECT_EQ(liste.statut, 0);
     EXPECT_EQ(liste.erreurs, "");
@@ -560,6 +562,7 @@ TEST_F(Commandes, UneFinDeLignesVidesNeRetientPasLaCaisse)
     for (std::size_t vides : {std::size_t{16} << 20, bloc - septieme.size(),
                               bloc - septieme.size() + 1, bloc - septieme.size() - 1}) {
         fs::remove(dossier / "donnee" / "commandes.numero");
+        fs::remove(dossier / "commandes.tete");
         poser("commandes.txt", "76" + septieme.substr(2) + septieme + std::string(vides, '\n'));
         auto debut = std::chrono::steady_clock::now();
         Issue i = executer("2\n" + ACHAT_4);
@@ -573,21 +576,37 @@ TEST_F(Commandes, UneFinDeLignesVidesNeRetientPasLaCaisse)
     }
 }
 
-// Un journal archivé (renommé) laisse le compteur : la numérotation continue dans le
-// journal suivant, jamais deux fois le même numéro au comptoir ; le compteur seul suffit
-// aussi quand le journal est plus en retard que lui.
-TEST_F(Commandes, LaNumerotationContinueApresUneArchive)
+// Un journal d'avant la chaîne la reçoit à sa suite, numérotée après son dernier numéro et
+// celui du compteur. Déplacé (l'ancienne archive par mv), il n'est pas recommencé : rien n'est
+// ajouté, pas même un journal vide, jusqu'à ce que la perte soit acceptée ; la numérotation
+// continue alors après la tête, jamais deux fois le même numéro au comptoir.
+TEST_F(Commandes, UnJournalDeplaceNEstPasRecommence)
 {
-    poser("commandes.txt", commande(41, "2026-12-24", 5, "0 0.00 0.00 0.00"));
+    const std::string ancien = commande(41, "2026-12-24", 5, "0 0.00 0.00 0.00");
+    poser("commandes.txt", ancien);
+    poser("commandes.numero", "45\n");
     EXPECT_EQ(executer("2\n" + ACHAT_4).statut, 0);
-    EXPECT_EQ(contenu("commandes.numero"), "42\n");
+    EXPECT_EQ(sansDates(contenu("commandes.txt")), sansDates(ancien) + "46 DATE" + LIGNES_4);
     fs::rename(dossier / "donnee" / "commandes.txt", dossier / "archive.txt");
+    Issue refus = executer("2\n" + ACHAT_4);
+    EXPECT_EQ(refus.statut, 1);
+    EXPECT_TRUE(refus.erreurs.starts_with("magasin : donnee/commandes.txt ne finit pas comme "
+                                          "commandes.tete le dit (commande n° 46, empreinte "))
+        << refus.erreurs;
+    EXPECT_TRUE(refus.erreurs.ends_with(commandeNonEnregistree(
+        "journal qui ne suit pas sa tête, ou ne se vérifie pas (magasin --verifier)",
+        LIGNES_4.substr(1, LIGNES_4.size() - 2))))
+        << refus.erreurs;
+    EXPECT_FALSE(fs::exists(dossier / "donnee" / "commandes.txt"));
+    Issue reprise = executer("", {.arguments = {"--reprendre"}});
+    EXPECT_EQ(reprise.statut, 0) << reprise.erreurs;
+    EXPECT_TRUE(reprise.sortie.starts_with("Perte acceptée : les numéros 1 à 46 manquent au "
+                                           "journal, qui ne finissait plus par l'empreinte "))
+        << reprise.sortie;
     EXPECT_EQ(executer("2\n" + ACHAT_4).statut, 0);
-    EXPECT_EQ(sansDates(contenu("commandes.txt")), PREMIERE_LIGNE_JOURNAL + "43 DATE" + LIGNES_4);
-    poser("commandes.numero", "50\n");
-    EXPECT_EQ(executer("2\n" + ACHAT_4).statut, 0);
-    EXPECT_EQ(sansDates(contenu("commandes.txt")),
-              PREMIERE_LIGNE_JOURNAL + "43 DATE" + LIGNES_4 + "51 DATE" + LIGNES_4);
+    std::string journal = sansDates(contenu("commandes.txt"));
+    EXPECT_TRUE(journal.ends_with("\n47 DATE" + LIGNES_4)) << journal;
+    EXPECT_EQ(executer("", {.arguments = {"--verifier"}}).statut, 0);
 }
 
 // --suivre : une ligne vue à moitié écrite n'est listée qu'entière ; un journal archivé

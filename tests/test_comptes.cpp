@@ -37,7 +37,8 @@ class Comptes : public testing::Test {
                             "programme sous d'autres comptes";
         }
         dossier = nouveauDossier();
-        fs::permissions(dossier, fs::perms(0755));
+        // Le dossier du magasin, où chacun écrit la tête du journal, comme le README l'installe.
+        fs::permissions(dossier, fs::perms(0777));
         donnee = dossier / "donnee";
     }
     void TearDown() override
@@ -314,7 +315,8 @@ TEST_F(Comptes, UneEcritureEnPlaceQuiNeTrouvePasDePlaceLaisseLAncien)
 // Une écriture en place dont la première mise sur disque échoue après coup (EIO, injectée
 // par strace) : le nouveau contenu n'est pas dit enregistré, le fichier reprend l'ancien, et
 // le changement, resté en attente au bureau, entre une seule fois en quittant ; la caisse,
-// elle, dit l'échec (sa première mise sur disque est celle du journal, qui passe avant).
+// elle, dit l'échec (ses deux premières mises sur disque sont celles du journal et de sa
+// tête, qui passent avant).
 struct CasIncertain {
     const char* nom;
     const char* panne;
@@ -359,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "articles.txt", catalogue({{10, 1, 2, 10}, {30, 1, 2, 3}}), 0,
                                  nonEnregistre("Ajout de l'article 30", "articles.txt",
                                                "erreur d'entrée-sortie")},
-                    CasIncertain{"Caisse", "fsync:error=EIO:when=2", KIOSQUE_1, "client.txt",
+                    CasIncertain{"Caisse", "fsync:error=EIO:when=4", KIOSQUE_1, "client.txt",
                                  registre({{1, 0}}), 1, "fopen: Input/output error\n"}),
     [](const testing::TestParamInfo<CasIncertain>& info) { return std::string(info.param.nom); });
 
@@ -691,7 +693,8 @@ TEST_F(Liens, UnJournalLienDuCompteQuiLanceEstSuivi)
     EXPECT_EQ(i.statut, 0) << i.erreurs;
     EXPECT_EQ(i.erreurs, "");
     EXPECT_TRUE(fs::is_symlink(donnee / "commandes.txt"));
-    EXPECT_TRUE(lireFichier(archives / "2027.txt").starts_with(PREMIERE_LIGNE_JOURNAL + "1 "))
+    EXPECT_TRUE(
+        sansChaine(lireFichier(archives / "2027.txt")).starts_with(PREMIERE_LIGNE_JOURNAL + "1 "))
         << lireFichier(archives / "2027.txt");
     EXPECT_EQ(lireFichier(archives / "commandes.numero"), "1\n");
 }

@@ -1,7 +1,11 @@
 // Les lignes des fichiers et des listes du programme, construites comme il les écrit.
 #include "vocabulaire.hpp"
 
+#include <sha2.h>
+
 #include <cstdio>
+#include <ctime>
+#include <sstream>
 
 namespace {
 
@@ -92,4 +96,59 @@ std::string nonEnregistre(const std::string& change, const std::string& fichier,
 std::string reprise(const std::string& fichier)
 {
     return "donnee/" + fichier + " : les changements en attente sont enregistrés.\n";
+}
+
+std::string sansChaine(const std::string& journal)
+{
+    std::istringstream lignes(journal);
+    std::string resultat;
+    std::string ligne;
+    while (std::getline(lignes, ligne)) {
+        bool fin = lignes.eof();
+        if (ligne.starts_with("chaine ")) {
+            continue;
+        }
+        std::size_t espace = ligne.rfind(' ');
+        if (espace != std::string::npos && ligne.size() - espace - 1 == 64 &&
+            ligne.find_first_not_of("0123456789abcdef", espace + 1) == std::string::npos) {
+            ligne.erase(espace);
+        }
+        resultat += ligne + (fin ? "" : "\n");
+    }
+    return resultat;
+}
+
+std::string hacher(const std::string& precedente, const std::string& corps)
+{
+    std::string texte = precedente + " " + corps;
+    std::array<char, SHA256_DIGEST_STRING_LENGTH> hex{};
+    SHA256Data(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size(), hex.data());
+    return hex.data();
+}
+
+std::string journalChaine(const std::vector<std::string>& corps, const std::string& precedente,
+                          bool entete)
+{
+    std::string journal = entete ? PREMIERE_LIGNE_JOURNAL : "";
+    std::string empreinte = precedente;
+    for (const std::string& c : corps) {
+        empreinte = hacher(empreinte, c);
+        journal += c + " " + empreinte + "\n";
+    }
+    return journal;
+}
+
+std::string debutChaine(const std::string& jour)
+{
+    return "chaine 2 " + jour + "T09:00:00+0100 0 0.00";
+}
+
+std::string aujourdhui()
+{
+    std::time_t maintenant = std::time(nullptr);
+    std::tm local{};
+    std::array<char, 16> jour{};
+    localtime_r(&maintenant, &local);
+    std::strftime(jour.data(), jour.size(), "%Y-%m-%d", &local);
+    return jour.data();
 }

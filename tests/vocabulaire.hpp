@@ -25,8 +25,23 @@ inline const std::string INVITE_CHARGE = "Veuillez saisir la charge maximale aut
 inline const std::string LIMITES = QUESTION_BUDGET + INVITE_VOLUME + INVITE_CHARGE;
 inline const std::string REF = "Entrez la référence de l'article : ";
 inline const std::string QTE = "Entrez la quantité : ";
-// La première ligne d'un journal des commandes neuf.
-inline const std::string PREMIERE_LIGNE_JOURNAL = "# magasin : journal des commandes, format 1\n";
+// La première ligne d'un journal des commandes neuf, et celle d'un journal d'avant la chaîne.
+inline const std::string PREMIERE_LIGNE_JOURNAL = "# magasin : journal des commandes, format 2\n";
+inline const std::string ENTETE_FORMAT_1 = "# magasin : journal des commandes, format 1\n";
+// Le journal sans sa chaîne : sans la ligne qui la commence, chaque enregistrement sans son
+// empreinte (sa dernière espace et ce qui la suit, quand ce sont 64 chiffres hexadécimaux).
+std::string sansChaine(const std::string& journal);
+// L'empreinte d'un enregistrement, recalculée du texte : le SHA-256 de l'empreinte précédente,
+// d'une espace et du corps (la ligne sans son empreinte).
+std::string hacher(const std::string& precedente, const std::string& corps);
+// Un journal chaîné à partir de precedente : l'en-tête (si entete), puis chaque corps suivi
+// d'une espace, de son empreinte et d'un saut de ligne.
+std::string journalChaine(const std::vector<std::string>& corps,
+                          const std::string& precedente = std::string(64, '0'), bool entete = true);
+// Le début de la chaîne d'un journal neuf, daté de jour (AAAA-MM-JJ) à 9 h, heure de Paris.
+std::string debutChaine(const std::string& jour);
+// Aujourd'hui, heure locale, AAAA-MM-JJ.
+std::string aujourdhui();
 inline const std::string QUESTION_CAISSE =
     "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
 inline const std::string MONTANT = "Entrez le montant à déduire de votre cagnotte : ";

@@ -105,7 +105,7 @@ struct Demande {
     bool suivre = false;
     RegleCagnotte cagnotte = RegleCagnotte::Ajout;
     bool cagnotteDonnee = false;
-    const char* fichier = nullptr;   // avec --verifier
+    const char* fichier = nullptr;   // après --verifier
     const char* empreinte = nullptr; // avec --verifier
     std::array<char, 5> annee{};     // avec --archiver
     bool actionDonnee = false;
@@ -311,8 +311,8 @@ int lireArguments(int argc, char** argv, Demande& demande)
             break;
         } else if (a[0] == '-' && a[1] != '\0') {
             statut = refuser("option inconnue : %s", a);
-        } else if (demande.fichier == nullptr) {
-            demande.fichier = a; // le fichier de --verifier, vu après toutes les options
+        } else if (demande.fichier == nullptr && demande.action == Action::Verifier) {
+            demande.fichier = a; // le fichier de --verifier, qui le précède
         } else {
             statut = refuser("argument inattendu : %s", a);
         }
@@ -328,9 +328,6 @@ int verifierDemande(const Demande& demande)
     if (journal && demande.interface != INTERFACE_A_DEMANDER) {
         return refuser("--commandes, --verifier, --cloturer, --archiver et --reprendre ne se "
                        "combinent pas avec --client, --responsable ni --borne");
-    }
-    if (demande.fichier != nullptr && demande.action != Action::Verifier) {
-        return refuser("argument inattendu : %s", demande.fichier);
     }
     if (demande.cagnotteDonnee && (journal || demande.interface == INTERFACE_RESPONSABLE)) {
         return refuser("l'option --cagnotte ne s'emploie qu'avec l'interface client (--client, "

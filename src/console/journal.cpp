@@ -16,9 +16,19 @@ const char* nomDu(const char* fichier)
     return fichier != nullptr ? fichier : CHEMIN_COMMANDES;
 }
 
-double euros(long long centimes)
+// Un montant exact, à la française : « 1234,56 € ».
+struct Euros {
+    TexteMontant texte{};
+    std::array<char, sizeof(TexteMontant) + 8> francais{};
+};
+const char* enEurosExacts(const Montant& m, Euros& e)
 {
-    return static_cast<double>(centimes) / 100.0;
+    ecrireMontant(m, e.texte);
+    std::snprintf(e.francais.data(), e.francais.size(), "%s €", e.texte.data());
+    for (char& c : e.francais) {
+        c = c == '.' ? ',' : c;
+    }
+    return e.francais.data();
 }
 
 // Chaque clôture de ecrits, telle que le dossier du magasin la garde.
@@ -32,15 +42,16 @@ void afficherClotures(const Ecrits& ecrits)
         Cloture k;
         Hex empreinte{};
         if (lireCloture(ligne, n, k, empreinte)) {
+            std::array<Euros, 5> e{};
             const char* nom = k.niveau == Niveau::Jour   ? "du jour"
                               : k.niveau == Niveau::Mois ? "du mois"
                                                          : "de l'année";
             std::printf("Clôture %s %s : %lld commande%s, total %s, cagnotte déduite %s, "
                         "encaissé %s, annulé %s ; total perpétuel %s.\n",
                         nom, k.periode.data(), k.nb, k.nb > 1 ? "s" : "",
-                        enEuros(euros(k.total)).data(), enEuros(euros(k.deduit)).data(),
-                        enEuros(euros(k.encaisse)).data(), enEuros(euros(k.annule)).data(),
-                        enEuros(euros(k.perpetuel)).data());
+                        enEurosExacts(k.total, e[0]), enEurosExacts(k.deduit, e[1]),
+                        enEurosExacts(k.encaisse, e[2]), enEurosExacts(k.annule, e[3]),
+                        enEurosExacts(k.perpetuel, e[4]));
             std::printf("Empreinte : %s\n", empreinte.data());
         }
         ligne += n + 1;

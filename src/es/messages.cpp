@@ -61,6 +61,8 @@ const char* raisonSysteme(int erreur)
         return "format inconnu";
     case EBADMSG:
         return "journal qui ne suit pas sa tête, ou ne se vérifie pas (magasin --verifier)";
+    case ERANGE:
+        return "montant hors des limites du journal";
     case EDOM:
         return "jour déjà clos, ou horloge revenue avant le dernier enregistrement";
     default:

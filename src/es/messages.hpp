@@ -27,8 +27,8 @@ Euros enEuros(double montant);
 // La raison d'un échec système dans les messages du magasin lui-même : en français pour les
 // cas ordinaires (accès refusé, disque plein, fichier absent, système de fichiers en lecture
 // seule, erreur d'entrée-sortie, EPROTO : un fichier d'un format inconnu, EBADMSG : un journal
-// qui ne suit pas sa tête, EDOM : un jour clos), sinon le texte du système. Les lignes « fopen: … » du
-// dialogue d'origine gardent celui du système.
+// qui ne suit pas sa tête, EDOM : un jour clos), sinon le texte du système. Les lignes « fopen: … »
+// du dialogue d'origine gardent celui du système.
 const char* raisonSysteme(int erreur);
 
 // Écrit sur la sortie d'erreur, après avoir vidé la sortie standard pour garder l'ordre.

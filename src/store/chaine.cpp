@@ -95,29 +95,14 @@ bool lireNaturel(const char* t, std::size_t n, long long& valeur)
     return true;
 }
 
-// Un montant « -?chiffres.cc » en centimes.
-bool lireCentimes(const char* t, std::size_t n, long long& centimes)
-{
-    bool negatif = n > 0 && t[0] == '-';
-    std::size_t debut = negatif ? 1 : 0;
-    long long euros = 0;
-    long long cc = 0;
-    if (n < debut + 4 || t[n - 3] != '.' || !lireNaturel(t + debut, n - 3 - debut, euros) ||
-        !lireNaturel(t + n - 2, 2, cc)) {
-        return false;
-    }
-    centimes = (negatif ? -1 : 1) * (euros * 100 + cc);
-    return true;
-}
-
 bool champNaturel(const Champs& c, int i, long long& v)
 {
     return i < c.nb && lireNaturel(c.debut[i], c.longueur[i], v);
 }
 
-bool champCentimes(const Champs& c, int i, long long& v)
+bool champMontant(const Champs& c, int i, Montant& v)
 {
-    return i < c.nb && lireCentimes(c.debut[i], c.longueur[i], v);
+    return i < c.nb && lireMontant(c.debut[i], c.longueur[i], v);
 }
 
 // Une date AAAA-MM-JJTHH:MM:SS+hhmm dont le jour est du calendrier.
@@ -145,19 +130,23 @@ bool periodeValide(const char* t, std::size_t n, Niveau niveau, Periode& p)
     return jourValide(jour.data());
 }
 
-void ajouterSommes(Sommes& a, const Sommes& b)
+// a reçoit a + b ; faux, a laissé, si une somme dépasse.
+bool ajouterSommes(Sommes& a, const Sommes& b)
 {
-    a.nb += b.nb;
-    a.total += b.total;
-    a.deduit += b.deduit;
-    a.encaisse += b.encaisse;
-    a.annule += b.annule;
+    Sommes s = a;
+    if (__builtin_add_overflow(a.nb, b.nb, &s.nb) || !ajouterMontant(s.total, b.total) ||
+        !ajouterMontant(s.deduit, b.deduit) || !ajouterMontant(s.encaisse, b.encaisse) ||
+        !ajouterMontant(s.annule, b.annule)) {
+        return false;
+    }
+    a = s;
+    return true;
 }
 
 bool memesSommes(const Sommes& a, const Cloture& b)
 {
-    return a.nb == b.nb && a.total == b.total && a.deduit == b.deduit && a.encaisse == b.encaisse &&
-           a.annule == b.annule;
+    return a.nb == b.nb && memeMontant(a.total, b.total) && memeMontant(a.deduit, b.deduit) &&
+           memeMontant(a.encaisse, b.encaisse) && memeMontant(a.annule, b.annule);
 }
 
 bool memePeriode(const Periode& a, const Periode& b)
@@ -191,10 +180,10 @@ Faute avancerCommande(Etat& e, const Champs& c)
 {
     long long numero = 0;
     long long nb = 0;
-    long long total = 0;
-    long long deduit = 0;
+    Montant total;
+    Montant deduit;
     if (!champNaturel(c, 0, numero) || c.nb < 7 || !dateValide(c.debut[1], c.longueur[1]) ||
-        !champNaturel(c, 3, nb) || !champCentimes(c, 4, total) || !champCentimes(c, 6, deduit)) {
+        !champNaturel(c, 3, nb) || !champMontant(c, 4, total) || !champMontant(c, 6, deduit)) {
         return Faute::Format;
     }
     if (numero != e.numero + 1) {
@@ -204,11 +193,14 @@ Faute avancerCommande(Etat& e, const Champs& c)
     if (f != Faute::Aucune) {
         return f;
     }
+    Etat suite = e;
+    ++suite.duJour.nb;
+    if (!ajouterMontant(suite.duJour.total, total) ||
+        !ajouterMontant(suite.duJour.deduit, deduit) || !ajouterMontant(suite.perpetuel, total)) {
+        return Faute::Depassement;
+    }
+    e = suite;
     e.numero = numero;
-    ++e.duJour.nb;
-    e.duJour.total += total;
-    e.duJour.deduit += deduit;
-    e.perpetuel += total;
     return Faute::Aucune;
 }
 
@@ -225,9 +217,9 @@ bool lireChampsCloture(const Champs& c, Cloture& k)
     }
     return c.nb == 10 && periodeValide(c.debut[2], c.longueur[2], k.niveau, k.periode) &&
            dateValide(c.debut[3], c.longueur[3]) && champNaturel(c, 4, k.nb) &&
-           champCentimes(c, 5, k.total) && champCentimes(c, 6, k.deduit) &&
-           champCentimes(c, 7, k.encaisse) && champCentimes(c, 8, k.annule) &&
-           champCentimes(c, 9, k.perpetuel);
+           champMontant(c, 5, k.total) && champMontant(c, 6, k.deduit) &&
+           champMontant(c, 7, k.encaisse) && champMontant(c, 8, k.annule) &&
+           champMontant(c, 9, k.perpetuel);
 }
 
 Faute clore(Etat& e, const Cloture& k)
@@ -268,7 +260,7 @@ Faute clore(Etat& e, const Cloture& k)
         sommes = &e.deLAnnee;
         break;
     }
-    if (!memesSommes(*sommes, k) || k.perpetuel != e.perpetuel) {
+    if (!memesSommes(*sommes, k) || !memeMontant(k.perpetuel, e.perpetuel)) {
         return Faute::Cloture;
     }
     if (k.niveau == Niveau::Jour) {
@@ -276,7 +268,9 @@ Faute clore(Etat& e, const Cloture& k)
             e.mois = moisDe(p);
             e.duMois = Sommes{};
         }
-        ajouterSommes(e.duMois, e.duJour);
+        if (!ajouterSommes(e.duMois, e.duJour)) {
+            return Faute::Depassement;
+        }
         e.duJour = Sommes{};
         e.clos = p;
         e.jour = Periode{};
@@ -285,7 +279,9 @@ Faute clore(Etat& e, const Cloture& k)
             e.annee = anneeDe(p);
             e.deLAnnee = Sommes{};
         }
-        ajouterSommes(e.deLAnnee, e.duMois);
+        if (!ajouterSommes(e.deLAnnee, e.duMois)) {
+            return Faute::Depassement;
+        }
         e.duMois = Sommes{};
         e.moisClos = p;
     } else {
@@ -300,15 +296,15 @@ Faute commencer(Etat& e, const Champs& c)
 {
     long long format = 0;
     long long dernier = 0;
-    long long perpetuel = 0;
+    Montant perpetuel;
     if (c.nb != 5 || !champNaturel(c, 1, format) || !dateValide(c.debut[2], c.longueur[2]) ||
-        !champNaturel(c, 3, dernier) || !champCentimes(c, 4, perpetuel)) {
+        !champNaturel(c, 3, dernier) || !champMontant(c, 4, perpetuel)) {
         return Faute::Format;
     }
     if (format != FORMAT_CHAINE) {
         return Faute::Format; // une version que ce programme ne sait pas vérifier
     }
-    if (e.chainee || dernier < e.numero || perpetuel != e.sommeAnciennes) {
+    if (e.chainee || dernier < e.numero || !memeMontant(perpetuel, e.sommeAnciennes)) {
         return Faute::Debut;
     }
     Faute f = dater(e, jourDe(c.debut[2]));
@@ -325,10 +321,10 @@ Faute perdre(Etat& e, const Champs& c)
 {
     long long de = 0;
     long long a = 0;
-    long long perpetuel = 0;
+    Montant perpetuel;
     if (c.nb != 6 || !dateValide(c.debut[1], c.longueur[1]) || !champNaturel(c, 2, de) ||
         !champNaturel(c, 3, a) || c.longueur[4] != LONGUEUR_EMPREINTE ||
-        !champCentimes(c, 5, perpetuel)) {
+        !champMontant(c, 5, perpetuel)) {
         return Faute::Format;
     }
     if (de != e.numero + 1 || a + 1 < de) {
@@ -378,20 +374,21 @@ Faute avancer(Etat& e, Sorte sorte, const char* corps, std::size_t longueur)
     }
 }
 
-// Une ligne d'avant la chaîne : une commande prise telle qu'elle est.
+// Une ligne d'avant la chaîne, prise telle qu'elle est : une commande y compte pour le
+// numéro et la somme des totaux, toute autre ligne n'y compte pas.
 Faute prendreAncienne(Etat& e, const char* ligne, std::size_t longueur)
 {
     static Commande commande;
     if (!lireCommande(ligne, longueur, commande)) {
-        return Faute::Format;
+        return Faute::Aucune;
     }
     e.anciennes = commande.numero;
     e.numero = std::max<long long>(e.numero, commande.numero);
     std::array<char, 32> texte{};
     std::snprintf(texte.data(), texte.size(), "%.2f", static_cast<double>(commande.total));
-    long long total = 0;
-    if (lireCentimes(texte.data(), std::strlen(texte.data()), total)) {
-        e.sommeAnciennes += total;
+    Montant total;
+    if (lireMontant(texte.data(), std::strlen(texte.data()), total)) {
+        ajouterMontant(e.sommeAnciennes, total); // au-delà de 54 chiffres : ignorée
     }
     return Faute::Aucune;
 }
@@ -413,13 +410,6 @@ bool empreinteDe(const char* ligne, std::size_t longueur, Hex& empreinte, std::s
     empreinte[LONGUEUR_EMPREINTE] = '\0';
     corps = longueur - LONGUEUR_EMPREINTE - 1;
     return true;
-}
-
-const char* enCentimes(long long c, std::array<char, 32>& texte)
-{
-    long long a = c < 0 ? -c : c;
-    std::snprintf(texte.data(), texte.size(), "%s%lld.%02lld", c < 0 ? "-" : "", a / 100, a % 100);
-    return texte.data();
 }
 
 bool lireCloture(const char* ligne, std::size_t longueur, Cloture& cloture, Hex& empreinte)
@@ -503,6 +493,8 @@ const char* direFaute(Faute faute)
         return "clôture hors de son ordre (période déjà close, ou précédente non close)";
     case Faute::Debut:
         return "début de chaîne qui ne dit pas ce qui le précède";
+    case Faute::Depassement:
+        return "sommes hors des limites du journal";
     }
     return "";
 }
@@ -513,7 +505,7 @@ Faute suivre(Etat& etat, const char* ligne, std::size_t longueur)
     Hex empreinte{};
     std::size_t corps = 0;
     bool chainee = empreinteDe(ligne, longueur, empreinte, corps);
-    if (!etat.chainee && !chainee && sorte == Sorte::Commande) {
+    if (!etat.chainee && !chainee) {
         return prendreAncienne(etat, ligne, longueur);
     }
     if (!chainee) {
@@ -588,11 +580,11 @@ std::size_t composerCloture(const Etat& e, Niveau niveau, const Periode& periode
                       : niveau == Niveau::Mois ? e.duMois
                                                : e.deLAnnee;
     const char* nom = niveau == Niveau::Jour ? "jour" : niveau == Niveau::Mois ? "mois" : "annee";
-    std::array<std::array<char, 32>, 5> t{};
+    std::array<TexteMontant, 5> t{};
     int n = std::snprintf(corps, place, "cloture %s %s %s %lld %s %s %s %s %s", nom, periode.data(),
-                          date, s.nb, enCentimes(s.total, t[0]), enCentimes(s.deduit, t[1]),
-                          enCentimes(s.encaisse, t[2]), enCentimes(s.annule, t[3]),
-                          enCentimes(e.perpetuel, t[4]));
+                          date, s.nb, ecrireMontant(s.total, t[0]), ecrireMontant(s.deduit, t[1]),
+                          ecrireMontant(s.encaisse, t[2]), ecrireMontant(s.annule, t[3]),
+                          ecrireMontant(e.perpetuel, t[4]));
     return n < 0 || static_cast<std::size_t>(n) >= place ? 0 : static_cast<std::size_t>(n);
 }
 
@@ -627,10 +619,10 @@ bool preparerAjout(Etat& e, const Periode& jour, const char* date, long long der
     }
     std::array<char, 256> corps{};
     if (!e.chainee) {
-        std::array<char, 32> somme{};
-        int n =
-            std::snprintf(corps.data(), corps.size(), "chaine %d %s %lld %s", FORMAT_CHAINE, date,
-                          std::max(e.numero, dernierAncien), enCentimes(e.sommeAnciennes, somme));
+        TexteMontant somme{};
+        int n = std::snprintf(corps.data(), corps.size(), "chaine %d %s %lld %s", FORMAT_CHAINE,
+                              date, std::max(e.numero, dernierAncien),
+                              ecrireMontant(e.sommeAnciennes, somme));
         if (!ajouterEnregistrement(e, corps.data(), static_cast<std::size_t>(n), texte, place,
                                    fait)) {
             return false;
@@ -662,8 +654,10 @@ constexpr int CHAMPS_ETAT = 30;
 
 void ecrireSommes(const Sommes& s, char* texte, std::size_t place, std::size_t& fait)
 {
-    int n = std::snprintf(texte + fait, place - fait, " %lld %lld %lld %lld %lld", s.nb, s.total,
-                          s.deduit, s.encaisse, s.annule);
+    std::array<TexteMontant, 4> t{};
+    int n = std::snprintf(texte + fait, place - fait, " %lld %s %s %s %s", s.nb,
+                          ecrireMontant(s.total, t[0]), ecrireMontant(s.deduit, t[1]),
+                          ecrireMontant(s.encaisse, t[2]), ecrireMontant(s.annule, t[3]));
     fait += n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
@@ -685,25 +679,16 @@ bool lirePeriode(const char* t, std::size_t n, Periode& p)
     return true;
 }
 
-bool lireSigne(const char* t, std::size_t n, long long& v)
-{
-    bool negatif = n > 0 && t[0] == '-';
-    if (!lireNaturel(t + (negatif ? 1 : 0), n - (negatif ? 1 : 0), v)) {
-        return false;
-    }
-    v = negatif ? -v : v;
-    return true;
-}
-
 } // namespace
 
 std::size_t composerEtat(const Etat& e, long long taille, char* texte, std::size_t place)
 {
-    int n = std::snprintf(texte, place, "etat 1 %lld %d %s %lld %lld %lld %lld %s %s %s %s %s %s",
-                          taille, e.chainee ? 1 : 0, e.empreinte.data(), e.numero, e.perpetuel,
-                          e.anciennes, e.sommeAnciennes, ouTiret(e.jour), ouTiret(e.clos),
-                          ouTiret(e.mois), ouTiret(e.moisClos), ouTiret(e.annee),
-                          ouTiret(e.anneeClose));
+    std::array<TexteMontant, 2> t{};
+    int n = std::snprintf(
+        texte, place, "etat 1 %lld %d %s %lld %s %lld %s %s %s %s %s %s %s", taille,
+        e.chainee ? 1 : 0, e.empreinte.data(), e.numero, ecrireMontant(e.perpetuel, t[0]),
+        e.anciennes, ecrireMontant(e.sommeAnciennes, t[1]), ouTiret(e.jour), ouTiret(e.clos),
+        ouTiret(e.mois), ouTiret(e.moisClos), ouTiret(e.annee), ouTiret(e.anneeClose));
     if (n < 0 || static_cast<std::size_t>(n) >= place) {
         return 0;
     }
@@ -736,8 +721,8 @@ bool lireEtat(const char* texte, std::size_t longueur, Etat& e, long long& taill
     if (nb != CHAMPS_ETAT || n[0] != 4 || std::memcmp(d[0], "etat", 4) != 0 ||
         !lireNaturel(d[1], n[1], version) || version != 1 || !lireNaturel(d[2], n[2], taille) ||
         !lireNaturel(d[3], n[3], chainee) || n[4] != LONGUEUR_EMPREINTE ||
-        !lireNaturel(d[5], n[5], e.numero) || !lireSigne(d[6], n[6], e.perpetuel) ||
-        !lireNaturel(d[7], n[7], e.anciennes) || !lireSigne(d[8], n[8], e.sommeAnciennes)) {
+        !lireNaturel(d[5], n[5], e.numero) || !lireMontant(d[6], n[6], e.perpetuel) ||
+        !lireNaturel(d[7], n[7], e.anciennes) || !lireMontant(d[8], n[8], e.sommeAnciennes)) {
         return false;
     }
     e.chainee = chainee == 1;
@@ -750,14 +735,14 @@ bool lireEtat(const char* texte, std::size_t longueur, Etat& e, long long& taill
         }
     }
     std::array<Sommes*, 3> sommes{&e.duJour, &e.duMois, &e.deLAnnee};
-    for (std::size_t s = 0; s < sommes.size(); ++s) {
-        std::array<long long*, 5> v{&sommes[s]->nb, &sommes[s]->total, &sommes[s]->deduit,
-                                    &sommes[s]->encaisse, &sommes[s]->annule};
-        for (std::size_t k = 0; k < v.size(); ++k) {
-            std::size_t i = 15 + s * 5 + k;
-            if (!lireSigne(d[i], n[i], *v[k])) {
-                return false;
-            }
+    for (std::size_t k = 0; k < sommes.size(); ++k) {
+        Sommes& s = *sommes[k];
+        std::size_t i = 15 + k * 5;
+        if (!lireNaturel(d[i], n[i], s.nb) || !lireMontant(d[i + 1], n[i + 1], s.total) ||
+            !lireMontant(d[i + 2], n[i + 2], s.deduit) ||
+            !lireMontant(d[i + 3], n[i + 3], s.encaisse) ||
+            !lireMontant(d[i + 4], n[i + 4], s.annule)) {
+            return false;
         }
     }
     return true;

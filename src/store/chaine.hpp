@@ -6,6 +6,7 @@
 
 #include "store/commandes.hpp"
 #include "store/fichier.hpp"
+#include "store/montant.hpp"
 
 #include <algorithm>
 #include <array>
@@ -35,29 +36,27 @@ Sorte sorteDe(const char* ligne, std::size_t longueur);
 
 enum class Niveau : unsigned char { Jour, Mois, Annee };
 
-// Une clôture, telle que son enregistrement la dit (les montants en centimes).
+// Une clôture, telle que son enregistrement la dit.
 struct Cloture {
     Niveau niveau = Niveau::Jour;
     Periode periode{};
     long long nb = 0;
-    long long total = 0;
-    long long deduit = 0;
-    long long encaisse = 0;
-    long long annule = 0;
-    long long perpetuel = 0;
+    Montant total;
+    Montant deduit;
+    Montant encaisse;
+    Montant annule;
+    Montant perpetuel;
 };
 // Lit une ligne de clôture ; faux si elle n'en est pas une.
 bool lireCloture(const char* ligne, std::size_t longueur, Cloture& cloture, Hex& empreinte);
-// Des centimes écrits en euros à deux décimales, avec un point (« -12.05 »).
-const char* enCentimes(long long centimes, std::array<char, 32>& texte);
 
-// Ce qu'une période a reçu : ses commandes et leurs sommes, en centimes.
+// Ce qu'une période a reçu : ses commandes et leurs sommes.
 struct Sommes {
     long long nb = 0;
-    long long total = 0;
-    long long deduit = 0;
-    long long encaisse = 0;
-    long long annule = 0;
+    Montant total;
+    Montant deduit;
+    Montant encaisse;
+    Montant annule;
 };
 
 // L'état du journal après un enregistrement.
@@ -65,7 +64,7 @@ struct Etat {
     bool chainee = false; // un enregistrement chaîné a été lu
     Hex empreinte{};      // la dernière empreinte (zéros au début)
     long long numero = 0; // le dernier numéro donné
-    long long perpetuel = 0;
+    Montant perpetuel;
     Periode jour{};     // le jour ouvert (un enregistrement daté depuis la dernière clôture)
     Periode clos{};     // le dernier jour clos
     Periode mois{};     // le mois dont les jours clos s'additionnent
@@ -76,21 +75,22 @@ struct Etat {
     Sommes duMois;
     Sommes deLAnnee;
     long long anciennes = 0; // avant la chaîne : le dernier numéro et la somme des totaux
-    long long sommeAnciennes = 0;
+    Montant sommeAnciennes;
 };
 Etat etatInitial();
 
 // Ce qui ne va pas dans un enregistrement, pour le dire avec son numéro de ligne.
 enum class Faute : unsigned char {
     Aucune,
-    Format,     // la ligne n'est pas un enregistrement au format
-    Empreinte,  // son empreinte n'est pas celle de la chaîne
-    Numero,     // pas le numéro qui suit
-    JourClos,   // daté d'un jour déjà clos, ou d'avant
-    JourOuvert, // daté d'un autre jour que le jour ouvert, non clos
-    Cloture,    // des figures qui ne sont pas celles des enregistrements clos
-    Periode,    // une clôture hors de son ordre (mois ou année non clos, période déjà close)
-    Debut,      // un début de chaîne au milieu d'elle, ou qui ne dit pas ce qui le précède
+    Format,      // la ligne n'est pas un enregistrement au format
+    Empreinte,   // son empreinte n'est pas celle de la chaîne
+    Numero,      // pas le numéro qui suit
+    JourClos,    // daté d'un jour déjà clos, ou d'avant
+    JourOuvert,  // daté d'un autre jour que le jour ouvert, non clos
+    Cloture,     // des figures qui ne sont pas celles des enregistrements clos
+    Periode,     // une clôture hors de son ordre (mois ou année non clos, période déjà close)
+    Debut,       // un début de chaîne au milieu d'elle, ou qui ne dit pas ce qui le précède
+    Depassement, // des sommes qui ne tiennent plus dans les compteurs du journal
 };
 const char* direFaute(Faute faute);
 

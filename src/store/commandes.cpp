@@ -26,6 +26,7 @@
 #include "store/journal.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -44,13 +45,14 @@ constexpr std::size_t TAILLE_LIGNE = std::size_t{7 + 5 * CAPACITE_TABLE} * 48;
 // Une commande, et ce qui la précède : l'en-tête, le début de la chaîne, trois clôtures.
 std::array<char, TAILLE_LIGNE + 2048> tamponLigne;
 
-// Le descripteur du journal cible, ouvert en ajout, créé s'il manque ; -1, errno posé
-// (EISDIR pour un dossier, EINVAL pour un autre fichier spécial).
-int ouvrirEnAjout(const Lieu& cible)
+// Le descripteur du journal cible, ouvert en ajout, créé s'il manque (cree le dit) ; -1,
+// errno posé (EISDIR pour un dossier, EINVAL pour un autre fichier spécial).
+int ouvrirEnAjout(const Lieu& cible, bool& cree)
 {
     constexpr int options = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const char* nom = cible.nom.data();
     int fd = openat(cible.dossier, nom, options | O_CREAT | O_EXCL, DROITS_NOUVEAU);
+    cree = fd >= 0;
     if (fd >= 0) {
         donnerDroitsNouveaux(fd, cible.dossier);
     } else if (errno == EEXIST) {
@@ -64,6 +66,18 @@ int ouvrirEnAjout(const Lieu& cible)
         return -1;
     }
     return fd;
+}
+
+// Un journal que l'ajout vient de créer et qu'il n'a pas pu commencer (sa tête en attend un
+// autre) est retiré : un journal vide ne doit pas faire croire que le bon est là.
+void retirerJournalCree(int fd, const Lieu& cible, bool cree)
+{
+    struct stat etat {};
+    int erreur = errno;
+    if (cree && fstat(fd, &etat) == 0 && etat.st_size == 0) {
+        unlinkat(cible.dossier, cible.nom.data(), 0);
+    }
+    errno = erreur;
 }
 
 // Met dans lignes la longueur des lignes entières avant fin (jusqu'au dernier saut de ligne
@@ -307,6 +321,10 @@ std::size_t composerAjout(Commande& commande, Etat& etat, bool neuf, long long d
         fait = static_cast<std::size_t>(
             std::snprintf(tamponLigne.data(), tamponLigne.size(), "%s\n", ENTETE_JOURNAL));
     }
+    if (!std::isfinite(commande.total) || !std::isfinite(commande.deduit)) {
+        errno = ERANGE;
+        return 0;
+    }
     dater(commande.date);
     if (!preparerAjout(etat, jourDe(commande.date.data()), commande.date.data(), dernierAncien,
                        tamponLigne.data(), tamponLigne.size(), fait)) {
@@ -362,6 +380,7 @@ int ajouterAuJournal(int fd, Commande& commande, JournalOuvert& journal,
         int erreur = errno;
         if (ecrit) {
             reserve = compteur;
+            reserve.dernier = commande.numero - 1; // le numéro n'a servi à personne
             if (ecrireCompteur(lieu, reserve)) {
                 journal.compteur = reserve;
             }
@@ -437,11 +456,15 @@ int ajouterCommande(Commande& commande, JournalOuvert& journal, const Verrou* te
     if (!ouvrirJournal(journal, tenu)) {
         return ECHEC_FICHIER;
     }
-    int fd = ouvrirEnAjout(journal.cible);
+    bool cree = false;
+    int fd = ouvrirEnAjout(journal.cible, cree);
     if (fd < 0) {
         return ECHEC_FICHIER;
     }
     int numero = ajouterAuJournal(fd, commande, journal, reprise, notee);
+    if (numero == ECHEC_FICHIER) {
+        retirerJournalCree(fd, journal.cible, cree);
+    }
     int erreur = errno;
     close(fd);
     errno = erreur;
@@ -532,6 +555,7 @@ bool jourValide(const char* t)
 Tenue::~Tenue()
 {
     if (fd >= 0) {
+        retirerJournalCree(fd, cible, cree);
         close(fd);
     }
 }
@@ -542,7 +566,8 @@ bool ouvrirTenue(Tenue& tenue, bool teteIgnoree)
         !verrouiller(tenue.verrou, tenue.cible)) {
         return false;
     }
-    tenue.fd = ouvrirEnAjout(tenue.cible);
+    bool cree = false;
+    tenue.fd = ouvrirEnAjout(tenue.cible, cree);
     if (tenue.fd < 0) {
         return false;
     }
@@ -551,6 +576,7 @@ bool ouvrirTenue(Tenue& tenue, bool teteIgnoree)
         return false;
     }
     tenue.taille = repare;
+    tenue.cree = cree;
     return accorder(tenue.fd, tenue.taille, tenue.accord, teteIgnoree);
 }
 

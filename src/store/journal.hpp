@@ -92,6 +92,7 @@ struct Tenue {
     Verrou verrou;
     int fd = -1;
     long long taille = 0;
+    bool cree = false; // le journal n'existait pas : retiré s'il reste vide
     Accord accord;
     Tenue() = default;
     Tenue(const Tenue&) = delete;

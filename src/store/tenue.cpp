@@ -382,9 +382,9 @@ Issue reprendreJournal(Perte& perte, Accord& accord)
         return echec(tenue, accord);
     }
     // Le total perpétuel de la tête perdue compte les commandes perdues : il ne revient pas.
-    std::array<char, 32> perpetuel{};
+    TexteMontant perpetuel{};
     bool plusLoin = perdue.etat.numero >= e.numero;
-    enCentimes(plusLoin ? perdue.etat.perpetuel : e.perpetuel, perpetuel);
+    ecrireMontant(plusLoin ? perdue.etat.perpetuel : e.perpetuel, perpetuel);
     perte.de = e.numero + 1;
     perte.a = std::max(perdue.etat.numero, e.numero);
     perte.tete = perdue.etat.empreinte;
