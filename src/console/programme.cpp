@@ -50,7 +50,9 @@ int lancerMagasin(int interface, RegleCagnotte regle)
     int choix = interface != INTERFACE_A_DEMANDER ? interface : choixInterface();
     int statut = STATUT_REUSSI;
     if (choix == INTERFACE_RESPONSABLE) {
+        bool journalSain = annoncerJournal(); // le bureau le sait, même sans y écrire
         statut = global_resp();
+        statut = journalSain ? statut : STATUT_ECHEC;
     } else if (choix == INTERFACE_CLIENT) {
         FinSeance fin = seance_client(ReglesSeance{false, regle});
         statut = fin == FinSeance::Reussie ? STATUT_REUSSI : STATUT_ECHEC;

@@ -206,6 +206,41 @@ bool deciderRegistre(const Changements& changements, TableClients& t, Bilan& bil
     return complet;
 }
 
+// Les centimes qu'un montant a dans le registre, qui l'écrit à deux décimales ; faux s'il y a
+// plus de chiffres qu'un entier n'en tient.
+bool centimesEcrits(double montant, long long& centimes)
+{
+    std::array<char, 64> texte{};
+    int n = std::snprintf(texte.data(), texte.size(), "%.2f", montant);
+    std::size_t debut = texte[0] == '-' ? 1 : 0;
+    if (n < 4 || static_cast<std::size_t>(n) > debut + 18) {
+        return false;
+    }
+    centimes = 0;
+    for (std::size_t i = debut; i < static_cast<std::size_t>(n); ++i) {
+        if (texte[i] != '.') {
+            centimes = centimes * 10 + (texte[i] - '0');
+        }
+    }
+    centimes = debut == 1 ? -centimes : centimes;
+    return true;
+}
+
+// Le crédit de la commande tel que le registre le montre : sa cagnotte écrite après elle,
+// moins celle d'avant, plus la déduction, au centime ; celui de la séance si ces montants
+// ne s'écrivent pas en centimes entiers.
+double creditAuCentime(const Porte& porte, float apres)
+{
+    long long avant = 0;
+    long long ensuite = 0;
+    long long deduit = 0;
+    if (!centimesEcrits(porte.avant, avant) || !centimesEcrits(apres, ensuite) ||
+        !centimesEcrits(porte.deduit, deduit)) {
+        return porte.credit;
+    }
+    return static_cast<double>(ensuite - avant + deduit) / 100.0;
+}
+
 // Ce que la commande porte quand le registre n'a pas pu être lu : les crédits de la séance et,
 // sous la règle du paiement, celui du total, sans déduction (rien ne dit qu'elle est couverte).
 double creditSansRegistre(const Changements& changements)
@@ -405,13 +440,15 @@ void sauverRegistre(const Changements& changements, const Demande& demande, Bila
         decide = true;
         bool complet = deciderRegistre(changements, t, bilan, compteRendu, porte);
         if (commande != nullptr) {
-            commande->credit = static_cast<float>(porte.credit);
-            commande->deduit = static_cast<float>(porte.deduit);
+            commande->credit = porte.credit;
+            commande->deduit = porte.deduit;
             int ligne = trouver_index_client(porte.client, t.numClient, t.nb);
             RepriseCommande reprise;
             if (porte.ligne != INTROUVABLE && ligne != INTROUVABLE) {
-                reprise = {porte.client, commande->credit - commande->deduit, true, porte.avant,
-                           t.cagnotte[ligne]};
+                commande->credit = creditAuCentime(porte, t.cagnotte[ligne]);
+                reprise = {porte.client,
+                           static_cast<float>(commande->credit - commande->deduit), true,
+                           porte.avant, t.cagnotte[ligne]};
             }
             mettreAuJournal(*commande, journal, tenu, reprise, bilan, notee);
         }
@@ -429,9 +466,10 @@ void sauverRegistre(const Changements& changements, const Demande& demande, Bila
     }
     if (!decide && commande != nullptr) {
         // Le registre n'a pas pu être lu : la commande porte ce qu'il recevra à la reprise.
-        commande->credit = static_cast<float>(creditSansRegistre(changements));
-        commande->deduit = 0.0F;
-        RepriseCommande reprise{clientDe(changements), commande->credit, false, 0.0F, 0.0F};
+        commande->credit = std::round(creditSansRegistre(changements) * 100.0) / 100.0;
+        commande->deduit = 0.0;
+        RepriseCommande reprise{clientDe(changements), static_cast<float>(commande->credit), false,
+                                0.0F, 0.0F};
         mettreAuJournal(*commande, journal, tenu, reprise, bilan, notee);
     } else if (decide && notee && bilan.issueRegistre != Enregistrement::Rate) {
         oublierReprise(bilan.numero, journal);

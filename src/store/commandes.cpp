@@ -206,7 +206,7 @@ std::size_t composerDetail(const Commande& c, char* debut, std::size_t place)
 {
     std::size_t fait = 0;
     int n = std::snprintf(debut, place, "%d %d %.2f %.2f %.2f", c.numClient, c.nb, d(c.total),
-                          d(c.credit), d(c.deduit));
+                          c.credit, c.deduit);
     for (int i = 0; n >= 0 && static_cast<std::size_t>(n) < place - fait && i < c.nb; ++i) {
         fait += static_cast<std::size_t>(n);
         const LigneCommande& l = c.lignes[i];
@@ -321,7 +321,8 @@ std::size_t composerAjout(Commande& commande, Etat& etat, bool neuf, long long d
         fait = static_cast<std::size_t>(
             std::snprintf(tamponLigne.data(), tamponLigne.size(), "%s\n", ENTETE_JOURNAL));
     }
-    if (!std::isfinite(commande.total) || !std::isfinite(commande.deduit)) {
+    if (!std::isfinite(commande.total) || !std::isfinite(commande.credit) ||
+        !std::isfinite(commande.deduit)) {
         errno = ERANGE;
         return 0;
     }
@@ -483,6 +484,8 @@ bool enteteJournal(const char* ligne, std::size_t longueur, bool& connu)
 
 bool lireCommande(const char* ligne, std::size_t longueur, Commande& c)
 {
+    float credit = 0.0F;
+    float deduit = 0.0F;
     Hex empreinte{};
     std::size_t corps = 0;
     if (empreinteDe(ligne, longueur, empreinte, corps)) {
@@ -491,10 +494,12 @@ bool lireCommande(const char* ligne, std::size_t longueur, Commande& c)
     Flux flux = ouvrirTexte(ligne, longueur);
     if (!champEntier(flux, c.numero) || c.numero <= 0 || !lireDate(flux, c.date) ||
         !champEntier(flux, c.numClient) || !champEntier(flux, c.nb) || c.nb < 0 ||
-        c.nb > CAPACITE_TABLE || !champReel(flux, c.total) || !champReel(flux, c.credit) ||
-        !champReel(flux, c.deduit)) {
+        c.nb > CAPACITE_TABLE || !champReel(flux, c.total) || !champReel(flux, credit) ||
+        !champReel(flux, deduit)) {
         return false;
     }
+    c.credit = credit;
+    c.deduit = deduit;
     for (int i = 0; i < c.nb; ++i) {
         LigneCommande& l = c.lignes[i];
         if (!champEntier(flux, l.ref) || !champEntier(flux, l.quantite) ||

@@ -30,8 +30,11 @@ struct Commande {
     std::array<char, TAILLE_DATE> date{}; // heure locale de l'ajout, AAAA-MM-JJTHH:MM:SS+hhmm
     int numClient = 0;
     float total = 0.0F;  // le prix total à payer du récapitulatif
-    float credit = 0.0F; // les crédits de la séance tels qu'ils ont atteint le registre
-    float deduit = 0.0F; // la déduction telle qu'elle a atteint le registre
+    // Les crédits de la séance et la déduction tels qu'ils ont atteint le registre, au centime
+    // de ce qu'il écrit : sa cagnotte après la commande est celle d'avant, plus le crédit,
+    // moins la déduction.
+    double credit = 0.0;
+    double deduit = 0.0;
     std::array<LigneCommande, CAPACITE_TABLE> lignes{};
     int nb = 0;
 };

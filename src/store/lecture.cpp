@@ -189,5 +189,9 @@ int erreurDeLecture(const char*& chemin)
             return errno != 0 ? errno : EIO;
         }
     }
-    return 0;
+    int journal = erreurDuJournal();
+    if (journal != 0) {
+        chemin = CHEMIN_COMMANDES;
+    }
+    return journal;
 }

@@ -238,9 +238,17 @@ bool dossierDonneesAbsent();
 void annoncerDossierAbsent();
 
 // Sans rien afficher : 0 si le catalogue et le registre se lisent (ou n'existent pas encore,
-// dans un magasin neuf), sinon la raison (errno) pour le premier qui ne se lit pas, dont le
-// chemin va dans chemin.
+// dans un magasin neuf) et si le journal des commandes peut recevoir une commande
+// aujourd'hui (erreurDuJournal), sinon la raison (errno) pour le premier qui ne va pas, dont
+// le chemin va dans chemin.
 int erreurDeLecture(const char*& chemin);
+// Sans rien afficher ni attendre le verrou : 0 si le journal des commandes suit sa tête et
+// qu'aujourd'hui n'y est pas clos ; EBADMSG s'il ne la suit pas, EDOM si aujourd'hui est clos
+// (ou l'horloge revenue avant son dernier enregistrement), ou la raison d'une lecture ratée.
+int erreurDuJournal();
+// Dit, sur la sortie d'erreur, qu'un journal ne suit pas sa tête et comment y remédier ;
+// faux dans ce cas.
+bool annoncerJournal();
 // Sans rien écrire : 0 si une sauvegarde du registre et du journal des commandes a de quoi
 // réussir (fichiers ouvrables en écriture, dossier où écrire, place sur le disque), sinon la
 // raison (errno), le chemin en cause dans chemin.

@@ -7,6 +7,7 @@
 // l'année précédente à la clôture de la sienne. Elle se vérifie seule.
 #include "store/tenue.hpp"
 #include "store/journal.hpp"
+#include "store/store.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -396,4 +397,57 @@ Issue reprendreJournal(Perte& perte, Accord& accord)
     }
     accord = tenue.accord;
     return Issue::Faite;
+}
+
+namespace {
+
+// L'accord du journal avec sa tête, lu sans verrou ; sans tête, rien à comparer.
+int accordActuel(Accord& accord)
+{
+    if (!lireTete(accord.tete)) {
+        return errno;
+    }
+    Descripteur fichier(ouvrirALire(nullptr));
+    if (fichier.fd < 0 && errno != ENOENT) {
+        return errno;
+    }
+    long long taille = fichier.fd >= 0 ? tailleDe(fichier.fd) : 0;
+    if (!accord.tete.presente) {
+        return 0;
+    }
+    accord.desaccord = fichier.fd < 0;
+    if (fichier.fd < 0 || !accorder(fichier.fd, taille, accord)) {
+        return fichier.fd < 0 ? EBADMSG : errno;
+    }
+    return 0;
+}
+
+} // namespace
+
+int erreurDuJournal()
+{
+    static Accord accord;
+    accord = Accord{};
+    int erreur = accordActuel(accord);
+    if (erreur != 0 || !accord.tete.presente) {
+        return erreur;
+    }
+    std::array<char, TAILLE_DATE> date{};
+    dater(date);
+    Periode jour = jourDe(date.data());
+    const Etat& e = accord.etat;
+    bool clos = (!vide(e.clos) && comparer(jour, e.clos) <= 0) ||
+                (!vide(e.jour) && comparer(jour, e.jour) < 0);
+    return clos ? EDOM : 0;
+}
+
+bool annoncerJournal()
+{
+    static Accord accord;
+    accord = Accord{};
+    if (accordActuel(accord) != EBADMSG) {
+        return true;
+    }
+    direDesaccord(accord);
+    return false;
 }
