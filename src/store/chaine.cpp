@@ -490,7 +490,8 @@ const char* direFaute(Faute faute)
     case Faute::Cloture:
         return "clôture dont les figures ne sont pas celles des enregistrements qu'elle clôt";
     case Faute::Periode:
-        return "clôture hors de son ordre (période déjà close, ou précédente non close)";
+        return "hors de l'ordre des clôtures : un mois ou une année d'avant n'est pas clos, ou "
+               "la période l'est déjà";
     case Faute::Debut:
         return "début de chaîne qui ne dit pas ce qui le précède";
     case Faute::Depassement:
