@@ -348,6 +348,24 @@ TEST_F(Borne, UnCatalogueIllisibleMetLaBorneHorsService)
     EXPECT_EQ(finir(p), 0);
 }
 
+// Un jour clos au journal met la borne hors service jusqu'au lendemain : au numéro, elle
+// n'ouvre pas de séance, le dit au client, et au magasin pourquoi.
+TEST_F(Borne, UnJourClosMetLaBorneHorsService)
+{
+    Processus cloture = lancer(dossier, {.arguments = {"--cloturer"}});
+    ASSERT_EQ(finir(cloture), 0) << cloture.erreursRecues;
+    Processus p = borne(true);
+    ASSERT_TRUE(attendre(p, EFFACER + NUMERO)) << p.recu;
+    ecrire(p, "1\n");
+    ASSERT_TRUE(attendre(p, EFFACER + HORS_SERVICE +
+                                "magasin : borne hors service : donnee/commandes.txt : jour déjà "
+                                "clos, ou horloge revenue avant le dernier enregistrement\n"))
+        << p.recu;
+    EXPECT_EQ(p.recu.find(QUESTION_BUDGET), std::string::npos) << p.recu;
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0);
+}
+
 // Un client inscrit et un prix changé pendant que la borne attend à sa question : le client
 // est accepté, et le nouveau prix est celui qui est compté.
 TEST_F(Borne, LaBorneServLeMagasinTelQuIlEstAuNumero)

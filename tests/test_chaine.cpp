@@ -59,9 +59,9 @@ std::string sansDates(const std::string& journal)
     static const std::regex cloture("^(cloture [a-z]+ [0-9-]+) [0-9T:+-]{24} ");
     std::string texte;
     for (const std::string& l : lignesDe(sansChaine(journal))) {
-        texte += std::regex_replace(std::regex_replace(l, commande, "$1 DATE "), cloture,
-                                    "$1 DATE ") +
-                 "\n";
+        texte +=
+            std::regex_replace(std::regex_replace(l, commande, "$1 DATE "), cloture, "$1 DATE ") +
+            "\n";
     }
     return texte;
 }
@@ -114,8 +114,7 @@ TEST_F(Chaine, LesEmpreintesSeRecalculentDuTexte)
     std::vector<std::string> lignes = lignesDe(journal());
     ASSERT_EQ(lignes.size(), 4U) << journal();
     EXPECT_EQ(lignes[0] + "\n", PREMIERE_LIGNE_JOURNAL);
-    EXPECT_TRUE(std::regex_match(corpsDe(lignes[1]),
-                                 std::regex("chaine 2 [0-9T:+-]{24} 0 0\\.00")))
+    EXPECT_TRUE(std::regex_match(corpsDe(lignes[1]), std::regex("chaine 2 [0-9T:+-]{24} 0 0\\.00")))
         << lignes[1];
     std::string precedente(64, '0');
     for (std::size_t i = 1; i < lignes.size(); ++i) {
@@ -173,8 +172,8 @@ TEST_P(Change, EstVuEtRienNEstAjouteAUneFinPerdue)
     Issue liste = executer("", {"--commandes"});
     EXPECT_EQ(liste.statut, 1);
     if (cas.ligne > 0) {
-        std::string faute = "magasin : donnee/commandes.txt, ligne " +
-                            std::to_string(cas.ligne) + " : " + FAUSSE;
+        std::string faute =
+            "magasin : donnee/commandes.txt, ligne " + std::to_string(cas.ligne) + " : " + FAUSSE;
         EXPECT_EQ(v.erreurs, faute + ".\n");
         EXPECT_EQ(liste.erreurs, faute + " ; voir « magasin --verifier ».\n");
         return; // la fin suit la tête : les ajouts continuent, la vérification a parlé
@@ -232,10 +231,18 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::string("absent");
                   },
                   0},
-        CasChange{"CopieDeLaVeille",
-                  [](const std::vector<std::string>&, const std::string& veille) {
-                      return veille;
+        CasChange{"RefaitDeMemeLongueur", // une commande donnée à un autre client, tout rehaché
+                  [](std::vector<std::string> l, const std::string&) {
+                      std::vector<std::string> corps;
+                      for (std::size_t i = 1; i < l.size(); ++i) {
+                          corps.push_back(corpsDe(l[i]));
+                      }
+                      corps[1].replace(corps[1].find(" 4 2 "), 5, " 5 2 ");
+                      return journalChaine(corps);
                   },
+                  0},
+        CasChange{"CopieDeLaVeille",
+                  [](const std::vector<std::string>&, const std::string& veille) { return veille; },
                   0}),
     [](const testing::TestParamInfo<CasChange>& info) { return std::string(info.param.nom); });
 
@@ -274,25 +281,24 @@ TEST_F(Chaine, UneChaineRefaiteSeVoitALEmpreinteGardee)
 // année close s'archive, son archive se vérifie seule, et la numérotation continue après elle.
 TEST_F(Chaine, LesCloturesSAdditionnentEtLAnneeSArchive)
 {
-    poser("commandes.txt",
-          journalChaine({debutChaine("2026-12-30"),
-                         "1 2026-12-30T10:00:00+0100 5 0 10.00 1.00 0.00",
-                         "2 2026-12-30T11:00:00+0100 5 0 20.50 2.05 5.00",
-                         "cloture jour 2026-12-30 2026-12-30T20:00:00+0100 2 30.50 5.00 0.00 "
-                         "0.00 30.50",
-                         "3 2026-12-31T10:00:00+0100 5 0 7.25 0.72 0.00"}));
+    poser(
+        "commandes.txt",
+        journalChaine({debutChaine("2026-12-30"), "1 2026-12-30T10:00:00+0100 5 0 10.00 1.00 0.00",
+                       "2 2026-12-30T11:00:00+0100 5 0 20.50 2.05 5.00",
+                       "cloture jour 2026-12-30 2026-12-30T20:00:00+0100 2 30.50 5.00 0.00 "
+                       "0.00 30.50",
+                       "3 2026-12-31T10:00:00+0100 5 0 7.25 0.72 0.00"}));
     Issue passage = commander();
     EXPECT_EQ(passage.statut, 0) << passage.erreurs;
     const std::string aujourd = aujourdhui();
-    EXPECT_EQ(
-        sansDates(journal()),
-        PREMIERE_LIGNE_JOURNAL + "1 DATE 5 0 10.00 1.00 0.00\n2 DATE 5 0 20.50 2.05 5.00\n" +
-            "cloture jour 2026-12-30 DATE 2 30.50 5.00 0.00 0.00 30.50\n" +
-            "3 DATE 5 0 7.25 0.72 0.00\n" +
-            "cloture jour 2026-12-31 DATE 1 7.25 0.00 0.00 0.00 37.75\n" +
-            "cloture mois 2026-12 DATE 3 37.75 5.00 0.00 0.00 37.75\n" +
-            "cloture annee 2026 DATE 3 37.75 5.00 0.00 0.00 37.75\n" + "4 DATE " + DETAIL_4 +
-            "\n");
+    EXPECT_EQ(sansDates(journal()),
+              PREMIERE_LIGNE_JOURNAL + "1 DATE 5 0 10.00 1.00 0.00\n2 DATE 5 0 20.50 2.05 5.00\n" +
+                  "cloture jour 2026-12-30 DATE 2 30.50 5.00 0.00 0.00 30.50\n" +
+                  "3 DATE 5 0 7.25 0.72 0.00\n" +
+                  "cloture jour 2026-12-31 DATE 1 7.25 0.00 0.00 0.00 37.75\n" +
+                  "cloture mois 2026-12 DATE 3 37.75 5.00 0.00 0.00 37.75\n" +
+                  "cloture annee 2026 DATE 3 37.75 5.00 0.00 0.00 37.75\n" + "4 DATE " + DETAIL_4 +
+                  "\n");
 
     Issue archive = executer("", {"--archiver", "--annee=2026"});
     EXPECT_EQ(archive.statut, 0) << archive.erreurs;
@@ -300,8 +306,8 @@ TEST_F(Chaine, LesCloturesSAdditionnentEtLAnneeSArchive)
     EXPECT_EQ(archive.sortie, "Année 2026 archivée dans archives/commandes-2026.txt : 8 "
                               "enregistrements.\nEmpreinte : " +
                                   derniere + "\n");
-    std::vector<std::string> archivees = lignesDe(lireFichier(dossier / "archives" /
-                                                              "commandes-2026.txt"));
+    std::vector<std::string> archivees =
+        lignesDe(lireFichier(dossier / "archives" / "commandes-2026.txt"));
     ASSERT_EQ(archivees.size(), 10U);
     EXPECT_EQ(archivees[0], "# magasin : archive du journal des commandes, année 2026, format 2");
     EXPECT_EQ(archivees[9], lignesDe(journal())[8]); // la clôture de l'année
@@ -340,6 +346,25 @@ TEST_F(Chaine, LesCloturesSAdditionnentEtLAnneeSArchive)
     EXPECT_EQ(fin[fin.size() - 2], "5 DATE " + DETAIL_4); // après l'archive, le numéro suit
     Issue v = verifier();
     EXPECT_EQ(v.statut, 0) << v.erreurs;
+}
+
+// La clôture du dernier jour d'une année clôt aussi son mois et l'année, chaque figure dite
+// pour le dossier du magasin avec son empreinte.
+TEST_F(Chaine, LeDernierJourDeLAnneeLaClot)
+{
+    poser("commandes.txt", journalChaine({debutChaine("2026-12-31"),
+                                          "1 2026-12-31T10:00:00+0100 5 0 1234.50 0.00 0.00"}));
+    Issue cloture = executer("", {"--cloturer", "--jour=2026-12-31"});
+    EXPECT_EQ(cloture.statut, 0) << cloture.erreurs;
+    std::vector<std::string> lignes = lignesDe(journal());
+    ASSERT_EQ(lignes.size(), 6U);
+    std::string chiffres = " : 1 commande, total 1234,50 €, cagnotte déduite 0,00 €, encaissé "
+                           "0,00 €, annulé 0,00 € ; total perpétuel 1234,50 €.\nEmpreinte : ";
+    EXPECT_EQ(cloture.sortie, "Clôture du jour 2026-12-31" + chiffres + empreinteDe(lignes[3]) +
+                                  "\nClôture du mois 2026-12" + chiffres + empreinteDe(lignes[4]) +
+                                  "\nClôture de l'année 2026" + chiffres + empreinteDe(lignes[5]) +
+                                  "\n");
+    EXPECT_EQ(verifier().statut, 0);
 }
 
 // Une horloge revenue avant le dernier enregistrement ne met rien dans un jour passé.
@@ -408,16 +433,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {C1, CLOS_30, "2 2026-12-30T21:00:00+0100 5 0 1.00 0.10 0.00"},
                  5,
                  "daté d'un jour déjà clos, ou d'avant l'enregistrement précédent"},
-        CasRegle{"ClotureFausse",
-                 {C1,
-                  "cloture jour 2026-12-30 2026-12-30T20:00:00+0100 1 9.99 0.00 0.00 0.00 9.99"},
-                 4,
-                 "clôture dont les figures ne sont pas celles des enregistrements qu'elle clôt"},
-        CasRegle{"PerpetuelFaux",
-                 {C1,
-                  "cloture jour 2026-12-30 2026-12-30T20:00:00+0100 1 10.00 0.00 0.00 0.00 0.00"},
-                 4,
-                 "clôture dont les figures ne sont pas celles des enregistrements qu'elle clôt"},
+        CasRegle{
+            "ClotureFausse",
+            {C1, "cloture jour 2026-12-30 2026-12-30T20:00:00+0100 1 9.99 0.00 0.00 0.00 10.00"},
+            4,
+            "clôture dont les figures ne sont pas celles des enregistrements qu'elle clôt"},
+        CasRegle{
+            "PerpetuelFaux",
+            {C1, "cloture jour 2026-12-30 2026-12-30T20:00:00+0100 1 10.00 0.00 0.00 0.00 0.00"},
+            4,
+            "clôture dont les figures ne sont pas celles des enregistrements qu'elle clôt"},
         CasRegle{"MoisAvantSonJour",
                  {C1, "cloture mois 2026-12 2026-12-31T20:00:00+0100 1 10.00 0.00 0.00 0.00 "
                       "10.00"},
@@ -443,16 +468,16 @@ INSTANTIATE_TEST_SUITE_P(
 // ensuite une somme changée.
 TEST_F(Chaine, UnJournalDAvantLaChaineLaRecoitASaSuite)
 {
-    const std::string ancien = ENTETE_FORMAT_1 + "1 2026-12-24T10:00:00+0100 5 0 10.00 1.00 0.00\n" +
-                               "note du comptoir\n" +
-                               "2 2026-12-24T11:00:00+0100 5 0 2.50 0.25 0.00\n";
+    const std::string ancien =
+        ENTETE_FORMAT_1 + "1 2026-12-24T10:00:00+0100 5 0 10.00 1.00 0.00\n" +
+        "note du comptoir\n" + "2 2026-12-24T11:00:00+0100 5 0 2.50 0.25 0.00\n";
     poser("commandes.txt", ancien);
     ASSERT_EQ(commander().statut, 0);
     std::vector<std::string> lignes = lignesDe(journal());
     ASSERT_EQ(lignes.size(), 6U);
     EXPECT_EQ(joindre({lignes.begin(), lignes.begin() + 4}), ancien);
-    EXPECT_TRUE(std::regex_match(corpsDe(lignes[4]),
-                                 std::regex("chaine 2 [0-9T:+-]{24} 2 12\\.50")))
+    EXPECT_TRUE(
+        std::regex_match(corpsDe(lignes[4]), std::regex("chaine 2 [0-9T:+-]{24} 2 12\\.50")))
         << lignes[4];
     EXPECT_TRUE(sansDates(lignes[5]).starts_with("3 DATE " + DETAIL_4)) << lignes[5];
     EXPECT_EQ(verifier().statut, 0);
@@ -470,8 +495,9 @@ TEST_F(Chaine, UnJournalDAvantLaChaineLaRecoitASaSuite)
 // tombent entre deux centimes.
 TEST_F(Chaine, LaCagnotteSuitLesCommandesAuCentime)
 {
-    poser("articles.txt", catalogue({{7, 1, 1, 0.35}, {8, 1, 1, 8.35}}));
-    poser("client.txt", registre({{4, 10}}));
+    poser("articles.txt", catalogue({{7, 1, 1, 0.35}, {8, 1, 1, 8.35}, {9, 1, 1, 1.15}}));
+    // 0,01 plus 10 % de 1,15 : 0,125, que le registre écrit 0,12 ; le crédit est de 0,11.
+    poser("client.txt", registre({{4, 0.01F}}));
     auto centimes = [](const std::string& montant) {
         std::string chiffres = montant;
         chiffres.erase(chiffres.find('.'), 1);
@@ -484,22 +510,29 @@ TEST_F(Chaine, LaCagnotteSuitLesCommandesAuCentime)
         ligne >> numero >> montant;
         return centimes(montant);
     };
-    for (const char* regle : {"--cagnotte=ajout", "--cagnotte=paiement"}) {
-        for (const char* panier :
-             {"2\n7\n1\n2\n7\n1\n2\n7\n1\n", "2\n8\n3\n2\n7\n5\n", "2\n8\n1\n"}) {
-            long long avant = cagnotte();
-            Processus p = lancer(dossier, {.arguments = {"--client", regle}});
-            ecrire(p, "4\n0\n100\n100\n" + std::string(panier) + "9\n1\n0.05\n");
-            ASSERT_EQ(finir(p), 0) << p.erreursRecues;
-            std::vector<std::string> champs;
-            std::istringstream derniere(lignesDe(journal()).back());
-            for (std::string champ; derniere >> champ;) {
-                champs.push_back(champ);
-            }
-            ASSERT_GE(champs.size(), 7U);
-            EXPECT_EQ(cagnotte(), avant + centimes(champs[5]) - centimes(champs[6]))
-                << regle << " " << panier << " : " << lignesDe(journal()).back();
+    struct Passage {
+        const char* regle;
+        const char* panier;
+        const char* caisse;
+    };
+    for (const Passage& passage :
+         {Passage{"--cagnotte=ajout", "2\n9\n1\n", "9\n0\n"},
+          Passage{"--cagnotte=ajout", "2\n7\n1\n2\n7\n1\n2\n7\n1\n", "9\n1\n0.05\n"},
+          Passage{"--cagnotte=ajout", "2\n8\n3\n2\n7\n5\n", "9\n1\n0.05\n"},
+          Passage{"--cagnotte=paiement", "2\n8\n3\n2\n7\n5\n", "9\n1\n0.05\n"},
+          Passage{"--cagnotte=paiement", "2\n9\n1\n", "9\n0\n"}}) {
+        long long avant = cagnotte();
+        Processus p = lancer(dossier, {.arguments = {"--client", passage.regle}});
+        ecrire(p, "4\n0\n100\n100\n" + std::string(passage.panier) + passage.caisse);
+        ASSERT_EQ(finir(p), 0) << p.erreursRecues;
+        std::vector<std::string> champs;
+        std::istringstream derniere(lignesDe(journal()).back());
+        for (std::string champ; derniere >> champ;) {
+            champs.push_back(champ);
         }
+        ASSERT_GE(champs.size(), 7U);
+        EXPECT_EQ(cagnotte(), avant + centimes(champs[5]) - centimes(champs[6]))
+            << passage.regle << " " << passage.panier << " : " << lignesDe(journal()).back();
     }
     EXPECT_EQ(verifier().statut, 0);
 }

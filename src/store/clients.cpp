@@ -446,9 +446,8 @@ void sauverRegistre(const Changements& changements, const Demande& demande, Bila
             RepriseCommande reprise;
             if (porte.ligne != INTROUVABLE && ligne != INTROUVABLE) {
                 commande->credit = creditAuCentime(porte, t.cagnotte[ligne]);
-                reprise = {porte.client,
-                           static_cast<float>(commande->credit - commande->deduit), true,
-                           porte.avant, t.cagnotte[ligne]};
+                reprise = {porte.client, static_cast<float>(commande->credit - commande->deduit),
+                           true, porte.avant, t.cagnotte[ligne]};
             }
             mettreAuJournal(*commande, journal, tenu, reprise, bilan, notee);
         }

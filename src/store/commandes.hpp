@@ -29,7 +29,7 @@ struct Commande {
     int numero = 0;                       // donné par l'ajout au journal
     std::array<char, TAILLE_DATE> date{}; // heure locale de l'ajout, AAAA-MM-JJTHH:MM:SS+hhmm
     int numClient = 0;
-    float total = 0.0F;  // le prix total à payer du récapitulatif
+    float total = 0.0F; // le prix total à payer du récapitulatif
     // Les crédits de la séance et la déduction tels qu'ils ont atteint le registre, au centime
     // de ce qu'il écrit : sa cagnotte après la commande est celle d'avant, plus le crédit,
     // moins la déduction.
