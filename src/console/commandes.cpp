@@ -76,17 +76,41 @@ void signalerIllisible(long numero, Bilan& bilan)
     bilan.illisible = true;
 }
 
-// Garde l'empreinte de la ligne ; pour une ligne listée, vérifie aussi qu'elle suit la
-// précédente (la chaîne entière, c'est magasin --verifier).
-void chainerLigne(const char* ligne, std::size_t longueur, long numero, bool listee, Bilan& bilan)
+bool estEmpreinte(const Hex& texte)
 {
+    for (std::size_t i = 0; i < LONGUEUR_EMPREINTE; ++i) {
+        char c = texte[i];
+        if ((c < '0' || c > '9') && (c < 'a' || c > 'f')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Garde la fin de la ligne, son empreinte si elle est chaînée : une simple copie pour une
+// ligne qui n'est pas vérifiée, qu'une liste d'un jour passe par milliers. Une ligne vérifiée
+// doit suivre la précédente (toute la chaîne, c'est magasin --verifier) ; sans empreinte
+// avant elle, elle commence la chaîne.
+void chainerLigne(const char* ligne, std::size_t longueur, long numero, bool verifiee,
+                  Bilan& bilan)
+{
+    constexpr std::size_t n = LONGUEUR_EMPREINTE;
+    if (!verifiee) {
+        if (longueur > n && ligne[longueur - n - 1] == ' ') {
+            std::memcpy(bilan.precedente.data(), ligne + longueur - n, n);
+        } else {
+            bilan.precedente[0] = '\0';
+        }
+        return;
+    }
     Hex empreinte{};
     std::size_t corps = 0;
     if (!empreinteDe(ligne, longueur, empreinte, corps)) {
+        bilan.precedente[0] = '\0';
         return;
     }
-    if (listee && bilan.fausse == 0 && bilan.precedente[0] != '\0' &&
-        chainer(bilan.precedente, ligne, corps) != empreinte) {
+    Hex precedente = estEmpreinte(bilan.precedente) ? bilan.precedente : empreinteNulle();
+    if (bilan.fausse == 0 && chainer(precedente, ligne, corps) != empreinte) {
         bilan.fausse = numero;
     }
     bilan.precedente = empreinte;
@@ -113,10 +137,10 @@ void traiterLigne(const char* ligne, std::size_t longueur, long numero, const ch
     if (numero == 1) {
         bilan.precedente = empreinteNulle();
     }
-    bool listee = !bilan.formatInconnu && sorteDe(ligne, longueur) == Sorte::Commande &&
+    bool enCommande = sorteDe(ligne, longueur) == Sorte::Commande;
+    bool listee = !bilan.formatInconnu && enCommande &&
                   (jour == nullptr || commandeDuJour(ligne, longueur, jour));
-    chainerLigne(ligne, longueur, numero, listee || sorteDe(ligne, longueur) != Sorte::Commande,
-                 bilan);
+    chainerLigne(ligne, longueur, numero, listee || !enCommande, bilan);
     if (!listee) {
         return;
     }
