@@ -177,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     }
     Essai essai = decouper(donnees, taille);
     fs::remove_all("donnee");
+    fs::remove("commandes.tete"); // la tête du journal d'un essai précédent
     if (essai.dossier) {
         fs::create_directory("donnee");
         if (essai.articles) {

@@ -66,7 +66,7 @@ void afficherCommande(const Commande& c)
                     enDecimales(d(l.prix * q)).data());
     }
     std::printf("  ");
-    afficherTotaux(d(c.total), d(c.deduit), "\n\n");
+    afficherTotaux(d(c.total), c.deduit, "\n\n");
 }
 
 void signalerIllisible(long numero, Bilan& bilan)
@@ -91,8 +91,7 @@ bool estEmpreinte(const Hex& texte)
 // ligne qui n'est pas vérifiée, qu'une liste d'un jour passe par milliers. Une ligne vérifiée
 // doit suivre la précédente (toute la chaîne, c'est magasin --verifier) ; sans empreinte
 // avant elle, elle commence la chaîne.
-void chainerLigne(const char* ligne, std::size_t longueur, long numero, bool verifiee,
-                  Bilan& bilan)
+void chainerLigne(const char* ligne, std::size_t longueur, long numero, bool verifiee, Bilan& bilan)
 {
     constexpr std::size_t n = LONGUEUR_EMPREINTE;
     if (!verifiee) {
@@ -151,7 +150,7 @@ void traiterLigne(const char* ligne, std::size_t longueur, long numero, const ch
     afficherCommande(commande);
     ++bilan.nb;
     bilan.total += d(commande.total);
-    bilan.deduit += d(commande.deduit);
+    bilan.deduit += commande.deduit;
 }
 
 // La ligne suivante du journal dans tampon, saut de ligne compris, comptée à l'octet : un

@@ -4,6 +4,7 @@
 #include "es/messages.hpp"
 #include "store/tenue.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -17,18 +18,13 @@ const char* nomDu(const char* fichier)
 }
 
 // Un montant exact, à la française : « 1234,56 € ».
-struct Euros {
-    TexteMontant texte{};
-    std::array<char, sizeof(TexteMontant) + 8> francais{};
-};
+using Euros = std::array<char, sizeof(TexteMontant) + 8>;
 const char* enEurosExacts(const Montant& m, Euros& e)
 {
-    ecrireMontant(m, e.texte);
-    std::snprintf(e.francais.data(), e.francais.size(), "%s €", e.texte.data());
-    for (char& c : e.francais) {
-        c = c == '.' ? ',' : c;
-    }
-    return e.francais.data();
+    TexteMontant texte{};
+    std::snprintf(e.data(), e.size(), "%s €", ecrireMontant(m, texte));
+    std::replace(e.begin(), e.end(), '.', ',');
+    return e.data();
 }
 
 // Chaque clôture de ecrits, telle que le dossier du magasin la garde.

@@ -407,7 +407,7 @@ bool empreinteDe(const char* ligne, std::size_t longueur, Hex& empreinte, std::s
         }
     }
     std::memcpy(empreinte.data(), e, LONGUEUR_EMPREINTE);
-    empreinte[LONGUEUR_EMPREINTE] = '\0';
+    empreinte.back() = '\0';
     corps = longueur - LONGUEUR_EMPREINTE - 1;
     return true;
 }
@@ -642,11 +642,9 @@ bool preparerAjout(Etat& e, const Periode& jour, const char* date, long long der
         return false;
     }
     Periode annee = e.annee;
-    if (!vide(annee) && !memePeriode(annee, e.anneeClose) && comparer(annee, anneeDe(jour)) < 0 &&
-        !clore(Niveau::Annee, annee)) {
-        return false;
-    }
-    return true;
+    bool anneeFinie =
+        !vide(annee) && !memePeriode(annee, e.anneeClose) && comparer(annee, anneeDe(jour)) < 0;
+    return !anneeFinie || clore(Niveau::Annee, annee);
 }
 
 namespace {

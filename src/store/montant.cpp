@@ -1,13 +1,14 @@
 // Les montants exacts du journal : des centimes en base 10^9, signe à part.
 #include "store/montant.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 constexpr std::uint32_t BASE = 1000000000U;
-constexpr std::size_t CHIFFRES = 9 * TRANCHES_MONTANT;
+constexpr std::size_t CHIFFRES = std::size_t{9} * TRANCHES_MONTANT;
 
 // -1, 0 ou 1 selon que |a| est plus petit, égal ou plus grand que |b|.
 int comparerGrandeurs(const Montant& a, const Montant& b)
@@ -23,41 +24,37 @@ int comparerGrandeurs(const Montant& a, const Montant& b)
 
 bool estNul(const Montant& m)
 {
-    for (std::uint32_t t : m.tranches) {
-        if (t != 0) {
-            return false;
-        }
-    }
-    return true;
+    return std::all_of(m.tranches.begin(), m.tranches.end(),
+                       [](std::uint32_t t) { return t == 0; });
 }
 
 } // namespace
 
-bool lireMontant(const char* t, std::size_t n, Montant& m)
+bool lireMontant(const char* texte, std::size_t longueur, Montant& montant)
 {
-    m = Montant{};
-    bool negatif = n > 0 && t[0] == '-';
+    montant = Montant{};
+    bool negatif = longueur > 0 && texte[0] == '-';
     std::size_t debut = negatif ? 1 : 0;
-    if (n < debut + 4 || n - debut - 1 > CHIFFRES || t[n - 3] != '.') {
+    if (longueur < debut + 4 || longueur - debut - 1 > CHIFFRES || texte[longueur - 3] != '.') {
         return false;
     }
     // Les chiffres, du dernier au premier, le point sauté.
     std::size_t rang = 0;
-    for (std::size_t i = n; i-- > debut;) {
-        if (i == n - 3) {
+    for (std::size_t i = longueur; i-- > debut;) {
+        if (i == longueur - 3) {
             continue;
         }
-        if (t[i] < '0' || t[i] > '9') {
+        if (texte[i] < '0' || texte[i] > '9') {
             return false;
         }
         std::uint32_t puissance = 1;
         for (std::size_t k = 0; k < rang % 9; ++k) {
             puissance *= 10;
         }
-        m.tranches[rang / 9] += static_cast<std::uint32_t>(t[i] - '0') * puissance;
+        montant.tranches[rang / 9] += static_cast<std::uint32_t>(texte[i] - '0') * puissance;
         ++rang;
     }
-    m.negatif = negatif && !estNul(m);
+    montant.negatif = negatif && !estNul(montant);
     return true;
 }
 

@@ -6,10 +6,12 @@
 #include "es/temps.hpp"
 #include "store/chaine.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace {
 
@@ -22,8 +24,7 @@ bool finitPar(int fd, long long fin, const Hex& empreinte)
     std::array<char, LONGUEUR_EMPREINTE + 1> lu{};
     auto n = static_cast<long long>(lu.size());
     return fin >= n && lireEnEntier(fd, lu.data(), lu.size(), static_cast<off_t>(fin - n)) &&
-           std::memcmp(lu.data(), empreinte.data(), LONGUEUR_EMPREINTE) == 0 &&
-           lu[LONGUEUR_EMPREINTE] == '\n';
+           std::memcmp(lu.data(), empreinte.data(), LONGUEUR_EMPREINTE) == 0 && lu.back() == '\n';
 }
 
 // Suit le journal de debut à fin depuis accord.etat ; la première faute arrête, avec sa
@@ -45,6 +46,21 @@ bool relire(int fd, long long debut, long long fin, long long premiere, Accord& 
         return false;
     }
     return lu;
+}
+
+// Vrai si fd est sur un système de fichiers en réseau, dont le cache peut garder une taille
+// dépassée : NFS, SMB, FUSE (GlusterFS…), Ceph, 9P. Ailleurs, un journal plus court que sa
+// tête l'est vraiment.
+bool surUnPartage(int fd)
+{
+    constexpr std::array<unsigned long, 7> partages{
+        0x6969UL, 0x517BUL, 0xFF534D42UL, 0xFE534D42UL, 0x65735546UL, 0x00C36400UL, 0x01021997UL};
+    struct statfs etat {};
+    if (fstatfs(fd, &etat) != 0) {
+        return true; // dans le doute, attendre
+    }
+    auto type = static_cast<unsigned long>(etat.f_type);
+    return std::find(partages.begin(), partages.end(), type) != partages.end();
 }
 
 long long tailleDe(int fd)
@@ -116,7 +132,9 @@ bool accorder(int fd, long long& taille, Accord& accord, bool teteIgnoree)
         return relire(fd, 0, taille, 1, accord);
     }
     // Plus court que la tête : peut-être le cache d'un partage, qui se met à jour.
-    for (int essai = 0; taille >= 0 && taille < tete.taille && essai < ESSAIS_TAILLE; ++essai) {
+    bool partage = taille < tete.taille && surUnPartage(fd);
+    for (int essai = 0; partage && taille >= 0 && taille < tete.taille && essai < ESSAIS_TAILLE;
+         ++essai) {
         patienterMs(PAS_TAILLE_MS);
         taille = tailleDe(fd);
     }
