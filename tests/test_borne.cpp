@@ -366,6 +366,33 @@ TEST_F(Borne, UnJourClosMetLaBorneHorsService)
     EXPECT_EQ(finir(p), 0);
 }
 
+// Un journal déplacé pendant une séance : la commande est dite non enregistrée au client, et
+// la borne se met aussitôt hors service, jusqu'à ce que le journal revienne.
+TEST_F(Borne, UnJournalDeplaceMetLaBorneHorsService)
+{
+    fs::path journal = dossier / "donnee" / "commandes.txt";
+    Processus p = borne(false);
+    ecrire(p, "1\n" + OUVRIR + ACHAT + "9\n0\n");
+    ASSERT_TRUE(attendre(p, AU_REVOIR + NUMERO)) << p.recu;
+    ecrire(p, "1\n" + OUVRIR + ACHAT);
+    ASSERT_TRUE(attendre(p, MENU, 2)) << p.recu;
+    fs::rename(journal, dossier / "ailleurs.txt");
+    ecrire(p, "9\n0\n");
+    ASSERT_TRUE(attendre(p, "Votre commande n'a pas pu être enregistrée : adressez-vous au "
+                            "comptoir.\n" +
+                                AU_REVOIR + HORS_SERVICE))
+        << p.recu;
+    ASSERT_TRUE(attendreErreurs(p, "magasin : borne hors service : donnee/commandes.txt : "
+                                   "journal qui ne suit pas sa tête, ou ne se vérifie pas "
+                                   "(magasin --verifier)\n"))
+        << p.erreursRecues;
+    EXPECT_FALSE(fs::exists(journal));
+    fs::rename(dossier / "ailleurs.txt", journal);
+    ASSERT_TRUE(attendre(p, HORS_SERVICE + NUMERO)) << p.recu;
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 1);
+}
+
 // Un client inscrit et un prix changé pendant que la borne attend à sa question : le client
 // est accepté, et le nouveau prix est celui qui est compté.
 TEST_F(Borne, LaBorneServLeMagasinTelQuIlEstAuNumero)

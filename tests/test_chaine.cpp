@@ -134,6 +134,13 @@ TEST_F(Chaine, LesEmpreintesSeRecalculentDuTexte)
     Issue r = executer("", {"--reprendre"});
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.sortie, "donnee/commandes.txt suit sa tête : rien à reprendre.\n");
+    // Un ajout coupé laisse une ligne sans fin, que le suivant retirera : pas une faute.
+    poser("commandes.txt", journal() + "3 2027-01-03T1");
+    v = verifier();
+    EXPECT_EQ(v.statut, 0) << v.erreurs;
+    EXPECT_TRUE(v.sortie.ends_with("Sa dernière ligne est coupée (un ajout interrompu) : le "
+                                   "prochain ajout la retire.\n"))
+        << v.sortie;
 }
 
 // Un journal changé à la main : ce qui est dans la chaîne est vu par la vérification (et par

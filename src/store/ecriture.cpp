@@ -501,5 +501,9 @@ int erreurDEcriture(const char*& chemin)
             return erreur;
         }
     }
-    return 0;
+    int journal = erreurDuJournal(); // un journal qui ne reçoit plus rien, même ouvrable
+    if (journal != 0) {
+        chemin = CHEMIN_COMMANDES;
+    }
+    return journal;
 }

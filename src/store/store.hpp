@@ -243,13 +243,15 @@ void annoncerDossierAbsent();
 // le chemin va dans chemin.
 int erreurDeLecture(const char*& chemin);
 // Sans rien afficher ni attendre le verrou : 0 si le journal des commandes suit sa tête et
-// qu'aujourd'hui n'y est pas clos ; EBADMSG s'il ne la suit pas, EDOM si aujourd'hui est clos
-// (ou l'horloge revenue avant son dernier enregistrement), ou la raison d'une lecture ratée.
+// qu'aujourd'hui n'y est pas clos (ou s'il ne se lit pas : l'ajout le dira) ; EBADMSG s'il ne
+// la suit pas, EDOM si aujourd'hui est clos (ou l'horloge revenue avant son dernier
+// enregistrement).
 int erreurDuJournal();
 // Dit, sur la sortie d'erreur, qu'un journal ne suit pas sa tête et comment y remédier ;
 // faux dans ce cas.
 bool annoncerJournal();
 // Sans rien écrire : 0 si une sauvegarde du registre et du journal des commandes a de quoi
-// réussir (fichiers ouvrables en écriture, dossier où écrire, place sur le disque), sinon la
-// raison (errno), le chemin en cause dans chemin.
+// réussir (fichiers ouvrables en écriture, dossier où écrire, place sur le disque, journal qui
+// peut recevoir une commande aujourd'hui), sinon la raison (errno), le chemin en cause dans
+// chemin.
 int erreurDEcriture(const char*& chemin);

@@ -429,8 +429,11 @@ int erreurDuJournal()
     static Accord accord;
     accord = Accord{};
     int erreur = accordActuel(accord);
-    if (erreur != 0 || !accord.tete.presente) {
+    if (erreur == EBADMSG) {
         return erreur;
+    }
+    if (erreur != 0 || !accord.tete.presente) {
+        return 0; // une lecture ratée : l'ajout le dira, et erreurDEcriture ensuite
     }
     std::array<char, TAILLE_DATE> date{};
     dater(date);
