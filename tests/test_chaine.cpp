@@ -544,6 +544,28 @@ TEST_F(Chaine, LaCagnotteSuitLesCommandesAuCentime)
     EXPECT_EQ(verifier().statut, 0);
 }
 
+// Une tête qui ne se lit plus (écrasée) ne laisse rien ajouter ni reprendre, et le dit.
+TEST_F(Chaine, UneTeteIllisibleArreteLesAjouts)
+{
+    ASSERT_EQ(commander().statut, 0);
+    std::string avant = journal();
+    ecrireFichier(dossier / "commandes.tete", "n'importe quoi\n");
+    const std::string illisible =
+        "magasin : commandes.tete ne se lit pas comme une tête de journal : rien n'est ajouté "
+        "à donnee/commandes.txt. Remettez-la depuis la copie de la nuit ; l'effacer fait "
+        "relire tout le journal, qui devient sa seule garantie.\n";
+    Issue refus = commander();
+    EXPECT_EQ(refus.statut, 1);
+    EXPECT_TRUE(refus.erreurs.starts_with(illisible)) << refus.erreurs;
+    EXPECT_EQ(journal(), avant);
+    for (const char* action : {"--verifier", "--reprendre", "--commandes", "--cloturer"}) {
+        Issue i = executer("", {action});
+        EXPECT_EQ(i.statut, 1) << action;
+        EXPECT_EQ(i.erreurs, illisible) << action;
+    }
+    EXPECT_EQ(journal(), avant);
+}
+
 // Le bureau d'un magasin dont le journal a été déplacé l'apprend en ouvrant, et finit en échec.
 TEST_F(Chaine, LeBureauApprendQueLeJournalManque)
 {

@@ -307,8 +307,16 @@ void direChaine(std::FILE* journal, long long position, Bilan& bilan)
                        CHEMIN_COMMANDES, bilan.fausse, direFaute(Faute::Empreinte));
         return;
     }
-    if (!lireTete(accord.tete) || !accord.tete.presente) {
-        return; // sans tête lisible, rien à comparer
+    if (!lireTete(accord.tete)) {
+        accord.teteIllisible = errno == EBADMSG;
+        if (accord.teteIllisible) {
+            direDesaccord(accord);
+            bilan.fausse = 1;
+        }
+        return;
+    }
+    if (!accord.tete.presente) {
+        return; // sans tête, rien à comparer
     }
     if (journal == nullptr || !accorder(fileno(journal), taille, accord)) {
         accord.desaccord = journal == nullptr || accord.desaccord;

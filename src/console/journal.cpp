@@ -114,7 +114,7 @@ int verifierLeJournal(const char* fichier, const char* empreinte)
         direFauteA(nomDu(fichier), v.ligne, v.faute, v.formatInconnu ? " (format inconnu)." : ".");
         return STATUT_ECHEC;
     }
-    if (v.accord.desaccord || v.accord.faute != Faute::Aucune) {
+    if (v.accord.desaccord || v.accord.teteIllisible || v.accord.faute != Faute::Aucune) {
         direDesaccord(v.accord);
         return STATUT_ECHEC;
     }
@@ -221,6 +221,10 @@ int reprendreLeJournal()
         std::printf("%s suit sa tête : rien à reprendre.\n", CHEMIN_COMMANDES);
         return STATUT_REUSSI;
     case Issue::Impossible:
+        if (accord.teteIllisible) {
+            direDesaccord(accord);
+            return STATUT_ECHEC;
+        }
         direFauteA(CHEMIN_COMMANDES, accord.ligne, accord.faute,
                    " : ce journal ne se vérifie pas ; remettez-en un qui se vérifie, rien "
                    "n'est repris.");

@@ -150,7 +150,8 @@ bool ecrireTete(const Etat& etat, long long taille);
 struct Accord {
     Etat etat;
     Tete tete;
-    bool desaccord = false; // le journal ne finit pas comme la tête le dit
+    bool desaccord = false;     // le journal ne finit pas comme la tête le dit
+    bool teteIllisible = false; // la tête ne se lit pas comme une tête
     Faute faute = Faute::Aucune;
     long long ligne = 0;
 };

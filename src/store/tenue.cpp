@@ -288,7 +288,8 @@ bool verifierJournal(const char* chemin, const Hex* cherchee, Verification& v)
         return true;
     }
     if (!lireTete(v.accord.tete)) {
-        return false;
+        v.accord.teteIllisible = errno == EBADMSG;
+        return v.accord.teteIllisible;
     }
     if (v.accord.tete.presente && !accorder(fichier.fd, taille, v.accord) && errno != EBADMSG) {
         return false;
@@ -368,6 +369,10 @@ Issue reprendreJournal(Perte& perte, Accord& accord)
         accord = tenue.accord;
         return Issue::DejaFaite;
     }
+    if (errno == EBADMSG && tenue.accord.teteIllisible) {
+        accord = tenue.accord;
+        return Issue::Impossible; // rien à nommer : la tête perdue ne se lit pas
+    }
     if (errno != EBADMSG || !tenue.accord.desaccord) {
         return echec(tenue, accord);
     }
@@ -405,6 +410,7 @@ namespace {
 int accordActuel(Accord& accord)
 {
     if (!lireTete(accord.tete)) {
+        accord.teteIllisible = errno == EBADMSG;
         return errno;
     }
     Descripteur fichier(ouvrirALire(nullptr));

@@ -121,9 +121,11 @@ bool ecrireTete(const Etat& etat, long long taille)
 bool accorder(int fd, long long& taille, Accord& accord, bool teteIgnoree)
 {
     accord.desaccord = false;
+    accord.teteIllisible = false;
     accord.faute = Faute::Aucune;
     accord.ligne = 0;
     if (!lireTete(accord.tete)) {
+        accord.teteIllisible = errno == EBADMSG;
         return false;
     }
     const Tete& tete = accord.tete;
@@ -154,7 +156,12 @@ bool accorder(int fd, long long& taille, Accord& accord, bool teteIgnoree)
 void direDesaccord(const Accord& accord)
 {
     const Etat& tete = accord.tete.etat;
-    if (accord.desaccord) {
+    if (accord.teteIllisible) {
+        afficherErreur("magasin : %s ne se lit pas comme une tête de journal : rien n'est ajouté "
+                       "à %s. Remettez-la depuis la copie de la nuit ; l'effacer fait relire "
+                       "tout le journal, qui devient sa seule garantie.\n",
+                       CHEMIN_TETE, CHEMIN_COMMANDES);
+    } else if (accord.desaccord) {
         afficherErreur("magasin : %s ne finit pas comme %s le dit (commande n° %lld, empreinte "
                        "%.16s…, %lld octets) : le journal manque, a été raccourci ou remplacé "
                        "par une copie plus ancienne. Rien n'y est ajouté : remettez le bon "
