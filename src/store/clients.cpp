@@ -405,6 +405,12 @@ bool reprendreRegistre(const Verrou* tenu, JournalOuvert& journal, Bilan& bilan)
     if (derniere < 0) {
         return true;
     }
+    // La tête, relue comme le registre, sait la dernière commande même quand le cache d'un
+    // partage montre un journal plus court : une reprise faite n'est pas oubliée pour autant.
+    static Tete tete;
+    if (lireTete(tete) && tete.presente && tete.etat.numero > derniere) {
+        derniere = static_cast<int>(std::min<long long>(tete.etat.numero, 2147483647));
+    }
     auto fusion = [&](TableClients& t, bool, bool&, CompteRendu&) {
         porterReprises(re, derniere, t);
         // Les cagnottes d'abord : un registre écrit puis une exécution tuée se reconnaît.
