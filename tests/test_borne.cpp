@@ -469,6 +469,33 @@ TEST_F(Borne, LaCaisseDitCeQuiResteARegler)
     EXPECT_EQ(registre(), ::registre({{1, 1.60}, {2, 0}}));
 }
 
+// À une borne, une cagnotte vide n'est pas offerte ; un montant au-delà de ce qui peut se
+// déduire (la cagnotte, le total sous la règle du paiement) est redemandé une fois, avec ce
+// maximum, et un second refus passe sans déduction.
+TEST_F(Borne, LaDeductionDitCeQuiPeutSeDeduire)
+{
+    ecrireFichier(dossier / "donnee" / "client.txt", ::registre({{1, 0}, {2, 5}, {3, 50}}));
+    Processus p = borne(false, {"--inactivite=0", "--cagnotte=paiement"});
+    ecrire(p, "1\n" + OUVRIR + ACHAT + "9\n");
+    ASSERT_TRUE(attendre(p, commandeABorne(1, "10,00 €", "1,00 €") + AU_REVOIR + NUMERO)) << p.recu;
+    EXPECT_EQ(p.recu.find(QUESTION_CAISSE), std::string::npos) << p.recu;
+    ecrire(p, "2\n" + OUVRIR + ACHAT + "9\n1\n8\n4\n");
+    ASSERT_TRUE(attendre(p, QUESTION_CAISSE + MONTANT + "Vous pouvez déduire au plus 5,00 €.\n" +
+                                MONTANT + DEDUIT + commandeABorne(2, "6,00 €", "0,60 €") +
+                                AU_REVOIR + NUMERO))
+        << p.recu;
+    ecrire(p, "3\n" + OUVRIR + ACHAT + "9\n1\n20\n15\n");
+    ASSERT_TRUE(attendre(p, QUESTION_CAISSE + MONTANT + "Vous pouvez déduire au plus 10,00 €.\n" +
+                                MONTANT +
+                                "Montant supérieur au total à payer. Impossible de déduire la "
+                                "cagnotte.\n" +
+                                commandeABorne(3, "10,00 €", "1,00 €") + AU_REVOIR + NUMERO))
+        << p.recu;
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+    EXPECT_EQ(registre(), ::registre({{1, 1}, {2, 1.60F}, {3, 51}}));
+}
+
 // Un crédit que le registre n'a pas pu prendre (la cagnotte, montée entre-temps ailleurs,
 // serait sortie des nombres) est dit au client avant le numéro de sa commande.
 TEST_F(Borne, UnCreditRefuseParLeRegistreEstDitAvantLeNumero)

@@ -47,6 +47,32 @@ int demander_deduction(float& montant)
     return LECTURE_OK;
 }
 
+// À une borne, un montant au-delà de ce qui peut se déduire (la cagnotte, et sous la règle du
+// paiement le total) est redemandé une fois, en disant ce maximum. Rend LECTURE_OK avec le
+// montant (le second, qui peut encore dépasser : il est alors refusé comme hors d'une borne),
+// ou LECTURE_ECHEC.
+int redemander_deduction(float maximum, float& montant)
+{
+    if (montant <= maximum) {
+        return LECTURE_OK;
+    }
+    std::printf("Vous pouvez déduire au plus %s.\n", enEuros(static_cast<double>(maximum)).data());
+    std::printf("Entrez le montant à déduire de votre cagnotte : ");
+    if (lireReel(montant) != LECTURE_OK || !(montant >= 0.0F)) {
+        std::printf("Montant invalide. Impossible de déduire la cagnotte.\n");
+        return LECTURE_ECHEC;
+    }
+    return LECTURE_OK;
+}
+
+// La cagnotte du client telle que la séance la voit (0 s'il a disparu).
+float cagnotte_de_seance(const Caisse& caisse)
+{
+    const TableClients& c = caisse.clients;
+    int ligne = trouver_index_client(caisse.session.numClient, c.numClient, c.nb);
+    return ligne == INTROUVABLE ? 0.0F : c.cagnotte[ligne];
+}
+
 // La ligne qui dit ce qu'il est advenu de la déduction ; la confirmation seulement si le
 // registre qui la porte est enregistré.
 void afficher_deduction(Deduction issue, bool enregistre)
@@ -119,11 +145,16 @@ int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
     const TableArticles& a = caisse.articles;
     caisse.total = totaux_panier(p.refs, p.quantites, p.nb, a.ref, a.poids, a.volume, a.prix).prix;
     // À une borne, une séance finie sans le choix 9 (inactivité, Ctrl-D, signal) n'a plus
-    // personne à qui poser la question.
+    // personne à qui poser la question, et une cagnotte vide n'a rien à offrir.
+    float cagnotte = cagnotte_de_seance(caisse);
     bool demander = caisse.commande || !regles.borne;
+    demander = demander && (!regles.borne || cagnotte >= 0.005F);
+    float maximum =
+        caisse.regle == RegleCagnotte::Paiement ? std::min(cagnotte, caisse.total) : cagnotte;
     float montant = 0.0F;
     bool deduire = false;
-    if (demander && demander_deduction(montant) == LECTURE_OK) {
+    if (demander && demander_deduction(montant) == LECTURE_OK &&
+        (!regles.borne || redemander_deduction(maximum, montant) == LECTURE_OK)) {
         if (caisse.regle == RegleCagnotte::Paiement && montant > caisse.total) {
             std::printf("Montant supérieur au total à payer. Impossible de déduire la "
                         "cagnotte.\n");
