@@ -506,7 +506,10 @@ Faute suivre(Etat& etat, const char* ligne, std::size_t longueur)
     Hex empreinte{};
     std::size_t corps = 0;
     bool chainee = empreinteDe(ligne, longueur, empreinte, corps);
-    if (!etat.chainee && !chainee) {
+    // Avant la chaîne, une ligne qui n'a pas la forme d'un enregistrement chaîné est prise
+    // telle qu'elle est ; un mot d'enregistrement sans empreinte, lui, est une faute.
+    bool ancienne = sorte == Sorte::Commande || sorte == Sorte::Inconnue || sorte == Sorte::Entete;
+    if (!etat.chainee && !chainee && ancienne) {
         return prendreAncienne(etat, ligne, longueur);
     }
     if (!chainee) {
