@@ -19,6 +19,9 @@ const std::string ACHAT_4 = "2\n4\n0\n100\n100\n2\n101\n3\n2\n102\n2\n9\n1\n5\n"
 const std::string DETAIL_4 = "4 2 83.20 8.32 5.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10";
 const std::string FAUSSE = "empreinte fausse : la ligne, ou une ligne d'avant, a été changée, "
                            "retirée ou déplacée";
+// Une commande refusée par un jour clos, ou par une horloge revenue en arrière.
+const std::string JOUR_CLOS = commandeNonEnregistree(
+    "jour déjà clos, ou horloge revenue avant le dernier enregistrement", DETAIL_4);
 const std::string DESACCORD = "magasin : donnee/commandes.txt ne finit pas comme commandes.tete "
                               "le dit (commande n° ";
 
@@ -344,9 +347,7 @@ TEST_F(Chaine, LesCloturesSAdditionnentEtLAnneeSArchive)
     std::string clos = journal();
     Issue refus = commander();
     EXPECT_EQ(refus.statut, 1);
-    EXPECT_EQ(refus.erreurs, commandeNonEnregistree("jour déjà clos, ou horloge revenue avant le "
-                                                    "dernier enregistrement",
-                                                    DETAIL_4));
+    EXPECT_EQ(refus.erreurs, JOUR_CLOS);
     EXPECT_EQ(journal(), clos);
     std::vector<std::string> fin = lignesDe(sansDates(journal()));
     EXPECT_TRUE(fin[fin.size() - 3].starts_with("archive ")) << fin[fin.size() - 3];
@@ -381,9 +382,7 @@ TEST_F(Chaine, UneHorlogeEnArriereNeRemontePasLeTemps)
     poser("commandes.txt", demain);
     Issue refus = commander();
     EXPECT_EQ(refus.statut, 1);
-    EXPECT_EQ(refus.erreurs, commandeNonEnregistree("jour déjà clos, ou horloge revenue avant le "
-                                                    "dernier enregistrement",
-                                                    DETAIL_4));
+    EXPECT_EQ(refus.erreurs, JOUR_CLOS);
     EXPECT_EQ(journal(), demain);
     Issue cloture = executer("", {"--cloturer"});
     EXPECT_EQ(cloture.statut, 1);
