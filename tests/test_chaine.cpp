@@ -469,6 +469,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "ligne qui n'est pas un enregistrement du journal"}),
     [](const testing::TestParamInfo<CasRegle>& info) { return std::string(info.param.nom); });
 
+// Un journal né au format 2 est chaîné dès sa première ligne : une ligne sans empreinte, ou
+// plus longue que tout enregistrement, y est une faute, à sa ligne.
+TEST_F(Chaine, UnJournalDuFormat2NAPasDeLigneDAvant)
+{
+    for (const std::string& ligne : {std::string("1 2026-12-30T10:00:00+0100 5 0 10.00 1.00 0.00"),
+                                     std::string(300000, 'a')}) {
+        poser("commandes.txt", PREMIERE_LIGNE_JOURNAL + ligne + "\n");
+        Issue v = verifier();
+        EXPECT_EQ(v.statut, 1);
+        EXPECT_EQ(v.erreurs, "magasin : donnee/commandes.txt, ligne 2 : ligne qui n'est pas un "
+                             "enregistrement du journal.\n");
+    }
+}
+
 // Un journal d'avant la chaîne la reçoit à sa suite, ses lignes prises telles qu'elles sont :
 // son dernier numéro et la somme de ses totaux ouvrent la chaîne, et la vérification voit
 // ensuite une somme changée.

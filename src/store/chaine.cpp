@@ -464,6 +464,12 @@ Sorte sorteDe(const char* ligne, std::size_t longueur)
     return mot("archive") ? Sorte::Archive : Sorte::Inconnue;
 }
 
+void lirePremiereLigne(const char* ligne, std::size_t longueur, Etat& etat)
+{
+    std::size_t n = std::strlen(ENTETE_JOURNAL);
+    etat.anciennesPermises = !(longueur == n && std::memcmp(ligne, ENTETE_JOURNAL, n) == 0);
+}
+
 Etat etatInitial()
 {
     Etat e;
@@ -509,7 +515,7 @@ Faute suivre(Etat& etat, const char* ligne, std::size_t longueur)
     // Avant la chaîne, une ligne qui n'a pas la forme d'un enregistrement chaîné est prise
     // telle qu'elle est ; un mot d'enregistrement sans empreinte, lui, est une faute.
     bool ancienne = sorte == Sorte::Commande || sorte == Sorte::Inconnue || sorte == Sorte::Entete;
-    if (!etat.chainee && !chainee && ancienne) {
+    if (!etat.chainee && !chainee && ancienne && etat.anciennesPermises) {
         return prendreAncienne(etat, ligne, longueur);
     }
     if (!chainee) {
@@ -652,7 +658,7 @@ bool preparerAjout(Etat& e, const Periode& jour, const char* date, long long der
 
 namespace {
 
-constexpr int CHAMPS_ETAT = 30;
+constexpr int CHAMPS_ETAT = 31;
 
 void ecrireSommes(const Sommes& s, char* texte, std::size_t place, std::size_t& fait)
 {
@@ -698,6 +704,8 @@ std::size_t composerEtat(const Etat& e, long long taille, char* texte, std::size
     for (const Sommes* s : {&e.duJour, &e.duMois, &e.deLAnnee}) {
         ecrireSommes(*s, texte, place, fait);
     }
+    int n2 = std::snprintf(texte + fait, place - fait, " %d", e.anciennesPermises ? 1 : 0);
+    fait += n2 > 0 ? static_cast<std::size_t>(n2) : 0;
     return fait < place - 1 ? fait : 0;
 }
 
@@ -747,5 +755,10 @@ bool lireEtat(const char* texte, std::size_t longueur, Etat& e, long long& taill
             return false;
         }
     }
+    long long permises = 0;
+    if (!lireNaturel(d[30], n[30], permises) || permises > 1) {
+        return false;
+    }
+    e.anciennesPermises = permises == 1;
     return true;
 }

@@ -76,8 +76,12 @@ struct Etat {
     Sommes deLAnnee;
     long long anciennes = 0; // avant la chaîne : le dernier numéro et la somme des totaux
     Montant sommeAnciennes;
+    bool anciennesPermises = true; // faux dans un journal né au format 2 : chaîné dès le début
 };
 Etat etatInitial();
+// Ce que la première ligne d'un journal dit de lui à etat : né au format 2, il n'a pas de
+// lignes d'avant la chaîne.
+void lirePremiereLigne(const char* ligne, std::size_t longueur, Etat& etat);
 
 // Ce qui ne va pas dans un enregistrement, pour le dire avec son numéro de ligne.
 enum class Faute : unsigned char {

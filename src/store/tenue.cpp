@@ -42,6 +42,7 @@ bool lireEntete(const char* l, std::size_t n, long long ligne, bool& archive, Ve
             v.ligne = ligne;
             return false;
         }
+        lirePremiereLigne(l, n, v.etat);
         return true;
     }
     if (!commencePar(l, n, SUITE_ARCHIVE) ||
@@ -78,6 +79,11 @@ bool suivreTout(int fd, long long taille, const Hex* cherchee, Verification& v)
                                               LONGUEUR_EMPREINTE) == 0);
         return true;
     });
+    if (!lu && errno == EFBIG) { // une ligne plus longue que tout enregistrement
+        v.faute = Faute::Format;
+        v.ligne = ligne + 1;
+        return true;
+    }
     v.coupee = lu && v.faute == Faute::Aucune && fin < taille;
     return lu;
 }
@@ -219,6 +225,7 @@ bool trouverAnnee(int fd, long long taille, const Periode& annee, Annee& a)
     return parcourirLignes(fd, 0, taille, [&](const char* l, std::size_t longueur, long long pos) {
         ++ligne;
         if (ligne == 1 && sorteDe(l, longueur) == Sorte::Entete) {
+            lirePremiereLigne(l, longueur, e);
             return true;
         }
         if (a.debut < 0) {

@@ -35,6 +35,7 @@ bool relire(int fd, long long debut, long long fin, long long premiere, Accord& 
     bool lu = parcourirLignes(fd, debut, fin, [&](const char* l, std::size_t n, long long) {
         ++ligne;
         if (ligne == 1 && sorteDe(l, n) == Sorte::Entete) {
+            lirePremiereLigne(l, n, accord.etat);
             return true;
         }
         accord.faute = suivre(accord.etat, l, n);
