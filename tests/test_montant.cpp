@@ -153,3 +153,104 @@ TEST(Chaine, LEtatSeRelitALIdentique)
 }
 
 } // namespace
+
+namespace {
+
+// Deux commandes d'un même jour, l'une prise sous la règle de l'ajout (crédit 1,00, déduction
+// 0,50), l'autre sous celle du paiement, puis les étapes données.
+std::vector<std::string> avecEtapes(const std::vector<std::string>& etapes)
+{
+    std::vector<std::string> corps{
+        debutChaine("2026-12-30"), "1 2026-12-30T10:00:00+0100 4 0 10.00 1.00 0.50",
+        "2 2026-12-30T10:05:00+0100 5 1 20.00 0.00 0.00 101 1 1.00 1.00 20.00 paiement"};
+    corps.insert(corps.end(), etapes.begin(), etapes.end());
+    std::istringstream lignes(journalChaine(corps));
+    std::vector<std::string> journal;
+    for (std::string ligne; std::getline(lignes, ligne);) {
+        journal.push_back(ligne);
+    }
+    return journal;
+}
+
+struct CasEtape {
+    const char* nom;
+    std::vector<std::string> etapes;
+    std::size_t ligne; // la ligne fautive, 0 : aucune
+};
+
+void PrintTo(const CasEtape& cas, std::ostream* os)
+{
+    *os << cas.nom;
+}
+
+class Etape : public testing::TestWithParam<CasEtape> {};
+
+// Chaque étape au comptoir suit la vie de sa commande : reçue, prête, remise ; reçue ou
+// prête, annulée ; rien après. Les montants d'une étape sont ceux de sa commande.
+TEST_P(Etape, SuitLaVieDeSaCommande)
+{
+    const CasEtape& cas = GetParam();
+    std::vector<std::string> journal = avecEtapes(cas.etapes);
+    static Ouvertes ouvertes;
+    ouvertes = Ouvertes{};
+    Etat etat = etatInitial();
+    std::size_t faute = 0;
+    for (std::size_t i = 1; i < journal.size() && faute == 0; ++i) {
+        if (suivre(etat, journal[i].data(), journal[i].size(), &ouvertes) != Faute::Aucune) {
+            faute = i + 1;
+        }
+    }
+    EXPECT_EQ(faute, cas.ligne);
+}
+
+const std::string PRETE_1 = "prete 1 2026-12-30T11:00:00+0100";
+const std::string REMISE_1 = "remise 1 2026-12-30T12:00:00+0100 carte 9.50 0.00";
+const std::string REMISE_2 = "remise 2 2026-12-30T12:10:00+0100 especes 20.00 2.00";
+const std::string ANNULE_1 = "annulation 1 2026-12-30T12:00:00+0100 absent 1.00 0.50";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Etape,
+    testing::Values(
+        CasEtape{"PretePuisRemise", {PRETE_1, REMISE_1}, 0},
+        CasEtape{"RemiseSansPrete", {REMISE_1, REMISE_2}, 0},
+        CasEtape{"Annulee", {PRETE_1, ANNULE_1}, 0},
+        CasEtape{"DeuxFoisRemise", {REMISE_1, REMISE_1}, 6},
+        CasEtape{"PreteDeuxFois", {PRETE_1, PRETE_1}, 6},
+        CasEtape{"AnnuleeApresRemise", {REMISE_1, ANNULE_1}, 6},
+        CasEtape{"PreteApresAnnulation", {ANNULE_1, PRETE_1}, 6},
+        CasEtape{"CommandeInconnue", {"prete 3 2026-12-30T11:00:00+0100"}, 5},
+        CasEtape{"MontantFaux", {"remise 1 2026-12-30T12:00:00+0100 carte 10.00 0.00"}, 5},
+        CasEtape{"CreditSousLAjout", {"remise 1 2026-12-30T12:00:00+0100 carte 9.50 0.95"}, 5},
+        CasEtape{"AnnulationQuiGardeLaDeduction",
+                 {"annulation 1 2026-12-30T12:00:00+0100 absent 1.00 0.00"},
+                 5},
+        CasEtape{"MoyenInconnu", {"remise 1 2026-12-30T12:00:00+0100 bitcoin 9.50 0.00"}, 5}),
+    [](const testing::TestParamInfo<CasEtape>& info) { return std::string(info.param.nom); });
+
+// L'encaissé et l'annulé d'un jour viennent de ses étapes, et le total perpétuel perd le
+// total d'une commande annulée ; sans les commandes ouvertes, une annulation demande de tout
+// relire.
+TEST(Etapes, LeJourCompteLEncaisseEtLAnnule)
+{
+    std::vector<std::string> journal = avecEtapes({REMISE_2, ANNULE_1});
+    static Ouvertes ouvertes;
+    ouvertes = Ouvertes{};
+    Etat etat = etatInitial();
+    for (std::size_t i = 1; i < journal.size(); ++i) {
+        ASSERT_EQ(suivre(etat, journal[i].data(), journal[i].size(), &ouvertes), Faute::Aucune)
+            << journal[i];
+    }
+    EXPECT_EQ(texte(etat.duJour.encaisse), "20.00");
+    EXPECT_EQ(texte(etat.duJour.annule), "10.00");
+    EXPECT_EQ(texte(etat.duJour.total), "30.00");
+    EXPECT_EQ(texte(etat.perpetuel), "20.00");
+    EXPECT_EQ(ouvertes.nb, 0);
+    std::vector<std::string> seul = avecEtapes({ANNULE_1});
+    Etat sans = etatInitial();
+    for (std::size_t i = 1; i + 1 < seul.size(); ++i) {
+        ASSERT_EQ(suivre(sans, seul[i].data(), seul[i].size()), Faute::Aucune);
+    }
+    EXPECT_EQ(suivre(sans, seul.back().data(), seul.back().size()), Faute::Relire);
+}
+
+} // namespace

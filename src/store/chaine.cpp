@@ -176,14 +176,53 @@ Faute dater(Etat& e, const Periode& j)
     return Faute::Aucune;
 }
 
-Faute avancerCommande(Etat& e, const Champs& c)
+// Ajoute une commande aux ouvertes ; une table pleine n'est plus complète.
+void ouvrir(Ouvertes& o, long long numero, bool paiement, const Montant& total,
+            const Montant& deduit, const Montant& credit)
+{
+    if (o.nb >= CAPACITE_OUVERTES) {
+        o.complete = false;
+        return;
+    }
+    auto i = static_cast<std::size_t>(o.nb++);
+    o.numero[i] = numero;
+    o.statut[i] = Statut::Recue;
+    o.paiement[i] = paiement;
+    o.total[i] = total;
+    o.deduit[i] = deduit;
+    o.credit[i] = credit;
+}
+
+// Retire l'ouverte i : la dernière prend sa place.
+void fermer(Ouvertes& o, int i)
+{
+    auto k = static_cast<std::size_t>(i);
+    auto d = static_cast<std::size_t>(--o.nb);
+    o.numero[k] = o.numero[d];
+    o.statut[k] = o.statut[d];
+    o.paiement[k] = o.paiement[d];
+    o.total[k] = o.total[d];
+    o.deduit[k] = o.deduit[d];
+    o.credit[k] = o.credit[d];
+}
+
+bool finitPar(const char* corps, std::size_t longueur, const char* fin)
+{
+    std::size_t n = std::strlen(fin);
+    return longueur >= n && std::memcmp(corps + longueur - n, fin, n) == 0;
+}
+
+Faute avancerCommande(Etat& e, const Champs& c, const char* corps, std::size_t longueur,
+                      Ouvertes* ouvertes)
 {
     long long numero = 0;
     long long nb = 0;
     Montant total;
+    Montant credit;
     Montant deduit;
     if (!champNaturel(c, 0, numero) || c.nb < 7 || !dateValide(c.debut[1], c.longueur[1]) ||
-        !champNaturel(c, 3, nb) || !champMontant(c, 4, total) || !champMontant(c, 6, deduit)) {
+        !champNaturel(c, 3, nb) || !champMontant(c, 4, total) || !champMontant(c, 5, credit) ||
+        !champMontant(c, 6, deduit)) {
         return Faute::Format;
     }
     if (numero != e.numero + 1) {
@@ -201,6 +240,124 @@ Faute avancerCommande(Etat& e, const Champs& c)
     }
     e = suite;
     e.numero = numero;
+    if (ouvertes != nullptr) {
+        ouvrir(*ouvertes, numero, finitPar(corps, longueur, " paiement"), total, deduit, credit);
+    }
+    return Faute::Aucune;
+}
+
+// La commande qu'une étape nomme parmi les ouvertes : son indice ; -1 et la faute (Etape si
+// la table est complète, sinon Aucune : rien à vérifier) quand elle n'y est pas.
+int ouverteDeLEtape(const Ouvertes* o, long long numero, Faute& faute)
+{
+    int i = o != nullptr ? trouverOuverte(*o, numero) : -1;
+    faute = i < 0 && o != nullptr && o->complete ? Faute::Etape : Faute::Aucune;
+    return i;
+}
+
+bool motDans(const Champs& c, int i, std::initializer_list<const char*> mots)
+{
+    for (const char* mot : mots) {
+        if (egal(c, i, mot)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// prete N DATE
+Faute preparer(Etat& e, const Champs& c, Ouvertes* o)
+{
+    long long numero = 0;
+    if (c.nb != 3 || !champNaturel(c, 1, numero) || !dateValide(c.debut[2], c.longueur[2])) {
+        return Faute::Format;
+    }
+    Faute faute = Faute::Aucune;
+    int i = ouverteDeLEtape(o, numero, faute);
+    if (numero < 1 || numero > e.numero || faute != Faute::Aucune ||
+        (i >= 0 && o->statut[static_cast<std::size_t>(i)] != Statut::Recue)) {
+        return Faute::Etape;
+    }
+    Faute f = dater(e, jourDe(c.debut[2]));
+    if (f == Faute::Aucune && i >= 0) {
+        o->statut[static_cast<std::size_t>(i)] = Statut::Prete;
+    }
+    return f;
+}
+
+// remise N DATE MOYEN MONTANT CREDIT : le montant est le total moins la déduction ; sous la
+// règle de l'ajout, rien n'est crédité au comptoir.
+Faute remettre(Etat& e, const Champs& c, Ouvertes* o)
+{
+    long long numero = 0;
+    Montant montant;
+    Montant credit;
+    if (c.nb != 6 || !champNaturel(c, 1, numero) || !dateValide(c.debut[2], c.longueur[2]) ||
+        !motDans(c, 3, {"carte", "especes", "cheque"}) || !champMontant(c, 4, montant) ||
+        !champMontant(c, 5, credit)) {
+        return Faute::Format;
+    }
+    Faute faute = Faute::Aucune;
+    int i = ouverteDeLEtape(o, numero, faute);
+    if (numero < 1 || numero > e.numero || faute != Faute::Aucune) {
+        return Faute::Etape;
+    }
+    if (i >= 0) {
+        auto k = static_cast<std::size_t>(i);
+        Montant attendu = o->total[k];
+        if (!ajouterMontant(attendu, oppose(o->deduit[k])) || !memeMontant(attendu, montant) ||
+            (!o->paiement[k] && !memeMontant(credit, Montant{}))) {
+            return Faute::Etape;
+        }
+    }
+    Faute f = dater(e, jourDe(c.debut[2]));
+    if (f != Faute::Aucune) {
+        return f;
+    }
+    if (!ajouterMontant(e.duJour.encaisse, montant)) {
+        return Faute::Depassement;
+    }
+    if (i >= 0) {
+        fermer(*o, i);
+    }
+    return Faute::Aucune;
+}
+
+// annulation N DATE MOTIF CREDIT DEDUIT : la déduction rendue, le crédit gagné repris ; le
+// total de la commande sort du total perpétuel et va aux annulés du jour.
+Faute annuler(Etat& e, const Champs& c, Ouvertes* o)
+{
+    long long numero = 0;
+    Montant credit;
+    Montant deduit;
+    if (c.nb != 6 || !champNaturel(c, 1, numero) || !dateValide(c.debut[2], c.longueur[2]) ||
+        !motDans(c, 3, {"absent", "refus", "erreur", "rupture"}) || !champMontant(c, 4, credit) ||
+        !champMontant(c, 5, deduit)) {
+        return Faute::Format;
+    }
+    Faute faute = Faute::Aucune;
+    int i = ouverteDeLEtape(o, numero, faute);
+    if (numero < 1 || numero > e.numero || faute != Faute::Aucune) {
+        return Faute::Etape;
+    }
+    if (i < 0) {
+        return Faute::Relire; // le total de la commande n'est pas connu d'ici
+    }
+    // Le crédit repris est celui que la commande a porté : sous la règle du paiement, rien,
+    // puisqu'une commande remise ne s'annule plus.
+    auto k = static_cast<std::size_t>(i);
+    if (!memeMontant(deduit, o->deduit[k]) || !memeMontant(credit, o->credit[k])) {
+        return Faute::Etape;
+    }
+    Faute f = dater(e, jourDe(c.debut[2]));
+    if (f != Faute::Aucune) {
+        return f;
+    }
+    if (!ajouterMontant(e.duJour.annule, o->total[k]) ||
+        !ajouterMontant(e.perpetuel, oppose(o->total[k]))) {
+        return Faute::Depassement;
+    }
+    fermer(*o, i);
     return Faute::Aucune;
 }
 
@@ -353,12 +510,18 @@ Faute archiver(const Etat& e, const Champs& c)
     return vide(e.anneeClose) || comparer(annee, e.anneeClose) > 0 ? Faute::Periode : Faute::Aucune;
 }
 
-Faute avancer(Etat& e, Sorte sorte, const char* corps, std::size_t longueur)
+Faute avancer(Etat& e, Sorte sorte, const char* corps, std::size_t longueur, Ouvertes* o)
 {
     Champs c = decouper(corps, longueur);
     switch (sorte) {
     case Sorte::Commande:
-        return avancerCommande(e, c);
+        return avancerCommande(e, c, corps, longueur, o);
+    case Sorte::Prete:
+        return preparer(e, c, o);
+    case Sorte::Remise:
+        return remettre(e, c, o);
+    case Sorte::Annulation:
+        return annuler(e, c, o);
     case Sorte::Cloture: {
         Cloture k;
         return lireChampsCloture(c, k) ? clore(e, k) : Faute::Format;
@@ -461,6 +624,15 @@ Sorte sorteDe(const char* ligne, std::size_t longueur)
     if (mot("perte")) {
         return Sorte::Perte;
     }
+    if (mot("prete")) {
+        return Sorte::Prete;
+    }
+    if (mot("remise")) {
+        return Sorte::Remise;
+    }
+    if (mot("annulation")) {
+        return Sorte::Annulation;
+    }
     return mot("archive") ? Sorte::Archive : Sorte::Inconnue;
 }
 
@@ -502,11 +674,26 @@ const char* direFaute(Faute faute)
         return "début de chaîne qui ne dit pas ce qui le précède";
     case Faute::Depassement:
         return "sommes hors des limites du journal";
+    case Faute::Etape:
+        return "étape au comptoir hors de la vie de sa commande (inconnue, déjà remise ou "
+               "annulée, ou des montants qui ne sont pas les siens)";
+    case Faute::Relire:
+        return "annulation d'une commande qui n'est pas connue d'ici";
     }
     return "";
 }
 
-Faute suivre(Etat& etat, const char* ligne, std::size_t longueur)
+int trouverOuverte(const Ouvertes& o, long long numero)
+{
+    for (int i = 0; i < o.nb; ++i) {
+        if (o.numero[static_cast<std::size_t>(i)] == numero) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+Faute suivre(Etat& etat, const char* ligne, std::size_t longueur, Ouvertes* ouvertes)
 {
     Sorte sorte = sorteDe(ligne, longueur);
     Hex empreinte{};
@@ -529,7 +716,7 @@ Faute suivre(Etat& etat, const char* ligne, std::size_t longueur)
     }
     static Etat suite;
     suite = etat;
-    Faute faute = avancer(suite, sorte, ligne, corps);
+    Faute faute = avancer(suite, sorte, ligne, corps, ouvertes);
     if (faute == Faute::Aucune) {
         suite.empreinte = empreinte;
         suite.chainee = true;

@@ -31,7 +31,37 @@ Hex chainer(const Hex& precedente, const char* corps, std::size_t longueur);
 bool empreinteDe(const char* ligne, std::size_t longueur, Hex& empreinte, std::size_t& corps);
 
 // Ce qu'une ligne du journal est, d'après son premier mot.
-enum class Sorte : unsigned char { Entete, Commande, Chaine, Cloture, Perte, Archive, Inconnue };
+enum class Sorte : unsigned char {
+    Entete,
+    Commande,
+    Chaine,
+    Cloture,
+    Perte,
+    Archive,
+    Prete,      // prete N DATE : la commande N est prête au comptoir
+    Remise,     // remise N DATE MOYEN MONTANT CREDIT : payée et remise
+    Annulation, // annulation N DATE MOTIF CREDIT DEDUIT : annulée, la cagnotte rendue
+    Inconnue,
+};
+
+// Les commandes ni remises ni annulées, en colonnes, dans l'ordre où elles ont été lues (une
+// commande close y laisse sa place à la dernière) : leur statut et ce qu'une étape au
+// comptoir vérifie ou reprend d'elles. Complète quand elle a été lue depuis le début du
+// journal : une étape sur une commande qui n'y est pas est alors une faute.
+constexpr int CAPACITE_OUVERTES = 16384;
+enum class Statut : unsigned char { Recue, Prete };
+struct Ouvertes {
+    std::array<long long, CAPACITE_OUVERTES> numero{};
+    std::array<Statut, CAPACITE_OUVERTES> statut{};
+    std::array<bool, CAPACITE_OUVERTES> paiement{}; // prise sous la règle du paiement
+    std::array<Montant, CAPACITE_OUVERTES> total{};
+    std::array<Montant, CAPACITE_OUVERTES> deduit{};
+    std::array<Montant, CAPACITE_OUVERTES> credit{};
+    int nb = 0;
+    bool complete = true;
+};
+// L'indice de la commande numero parmi les ouvertes, ou -1.
+int trouverOuverte(const Ouvertes& ouvertes, long long numero);
 Sorte sorteDe(const char* ligne, std::size_t longueur);
 
 enum class Niveau : unsigned char { Jour, Mois, Annee };
@@ -95,13 +125,16 @@ enum class Faute : unsigned char {
     Periode,     // une clôture hors de son ordre (mois ou année non clos, période déjà close)
     Debut,       // un début de chaîne au milieu d'elle, ou qui ne dit pas ce qui le précède
     Depassement, // des sommes qui ne tiennent plus dans les compteurs du journal
+    Etape,       // une étape au comptoir hors de la vie de sa commande
+    Relire,      // une annulation dont la commande n'est pas connue : relire depuis le début
 };
 const char* direFaute(Faute faute);
 
 // Fait avancer etat d'un enregistrement (la ligne sans son saut de ligne) : vérifie son
-// empreinte, son numéro, sa date, ses figures. Une ligne d'avant la chaîne est prise telle
-// qu'elle est. Rend la faute, etat laissé tel qu'il était.
-Faute suivre(Etat& etat, const char* ligne, std::size_t longueur);
+// empreinte, son numéro, sa date, ses figures, et, avec ouvertes, la vie de la commande
+// qu'une étape nomme. Une ligne d'avant la chaîne est prise telle qu'elle est. Rend la
+// faute, etat et ouvertes laissés tels qu'ils étaient.
+Faute suivre(Etat& etat, const char* ligne, std::size_t longueur, Ouvertes* ouvertes = nullptr);
 
 // Le jour d'une date AAAA-MM-JJTHH:MM:SS+hhmm, et le mois ou l'année d'une période.
 Periode jourDe(const char* date);

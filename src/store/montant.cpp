@@ -89,6 +89,13 @@ bool ajouterMontant(Montant& a, const Montant& b)
     return true;
 }
 
+Montant oppose(const Montant& m)
+{
+    Montant o = m;
+    o.negatif = !m.negatif && !estNul(m);
+    return o;
+}
+
 bool memeMontant(const Montant& a, const Montant& b)
 {
     return a.negatif == b.negatif && a.tranches == b.tranches;

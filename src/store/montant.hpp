@@ -17,6 +17,8 @@ bool lireMontant(const char* texte, std::size_t longueur, Montant& montant);
 // a reçoit a + b ; faux, a laissé, si la somme n'a plus assez de chiffres.
 bool ajouterMontant(Montant& a, const Montant& b);
 bool memeMontant(const Montant& a, const Montant& b);
+// -m.
+Montant oppose(const Montant& m);
 
 // « -?chiffres.cc », avec un point ; le texte vit dans texte.
 using TexteMontant = std::array<char, 9 * TRANCHES_MONTANT + 4>;

@@ -54,10 +54,15 @@ bool lireEntete(const char* l, std::size_t n, long long ligne, bool& archive, Ve
     return true;
 }
 
+// Les commandes ouvertes d'une vérification ou d'une archive : lues depuis le début du
+// journal, ou, pour une archive, depuis son état de départ, qui ne les dit pas.
+Ouvertes ouvertes;
+
 // Suit chaque enregistrement de fd ; la première faute arrête.
 bool suivreTout(int fd, long long taille, const Hex* cherchee, Verification& v)
 {
     v.etat = etatInitial();
+    ouvertes = Ouvertes{};
     long long ligne = 0;
     long long fin = 0;
     bool archive = false;
@@ -65,9 +70,10 @@ bool suivreTout(int fd, long long taille, const Hex* cherchee, Verification& v)
         ++ligne;
         fin = pos + static_cast<long long>(n) + 1;
         if ((ligne == 1 && sorteDe(l, n) == Sorte::Entete) || (ligne == 2 && archive)) {
+            ouvertes.complete = !archive;
             return lireEntete(l, n, ligne, archive, v);
         }
-        Faute f = suivre(v.etat, l, n);
+        Faute f = suivre(v.etat, l, n, &ouvertes);
         if (f != Faute::Aucune) {
             v.faute = f;
             v.ligne = ligne;
@@ -217,6 +223,7 @@ bool trouverAnnee(int fd, long long taille, const Periode& annee, Annee& a)
 {
     static Etat e;
     e = etatInitial();
+    ouvertes = Ouvertes{};
     long long ligne = 0;
     std::array<char, 32> cloture{};
     int longueurCloture =
@@ -233,7 +240,7 @@ bool trouverAnnee(int fd, long long taille, const Periode& annee, Annee& a)
             a.debut = pos;
             a.nb = 0;
         }
-        a.faute = suivre(e, l, longueur);
+        a.faute = suivre(e, l, longueur, &ouvertes);
         a.ligne = ligne;
         if (a.faute != Faute::Aucune) {
             return false;

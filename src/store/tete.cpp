@@ -28,8 +28,10 @@ bool finitPar(int fd, long long fin, const Hex& empreinte)
 }
 
 // Suit le journal de debut à fin depuis accord.etat ; la première faute arrête, avec sa
-// ligne comptée depuis debut (premiere : le numéro de la ligne à debut).
-bool relire(int fd, long long debut, long long fin, long long premiere, Accord& accord)
+// ligne comptée depuis debut (premiere : le numéro de la ligne à debut). Avec ouvertes (lues
+// depuis le début), chaque étape au comptoir est vérifiée contre sa commande.
+bool relire(int fd, long long debut, long long fin, long long premiere, Accord& accord,
+            Ouvertes* ouvertes = nullptr)
 {
     long long ligne = premiere - 1;
     bool lu = parcourirLignes(fd, debut, fin, [&](const char* l, std::size_t n, long long) {
@@ -38,7 +40,7 @@ bool relire(int fd, long long debut, long long fin, long long premiere, Accord& 
             lirePremiereLigne(l, n, accord.etat);
             return true;
         }
-        accord.faute = suivre(accord.etat, l, n);
+        accord.faute = suivre(accord.etat, l, n, ouvertes);
         accord.ligne = ligne;
         return accord.faute == Faute::Aucune;
     });
@@ -130,9 +132,11 @@ bool accorder(int fd, long long& taille, Accord& accord, bool teteIgnoree)
         return false;
     }
     const Tete& tete = accord.tete;
+    static Ouvertes ouvertes; // grandes : hors de la pile
     if (!tete.presente || teteIgnoree) {
         accord.etat = etatInitial();
-        return relire(fd, 0, taille, 1, accord);
+        ouvertes = Ouvertes{};
+        return relire(fd, 0, taille, 1, accord, &ouvertes);
     }
     // Plus court que la tête : peut-être le cache d'un partage, qui se met à jour.
     bool partage = taille < tete.taille && surUnPartage(fd);
@@ -150,8 +154,18 @@ bool accorder(int fd, long long& taille, Accord& accord, bool teteIgnoree)
         return false;
     }
     accord.etat = tete.etat;
-    // Des enregistrements après la tête : une exécution arrêtée avant de l'écrire.
-    return taille == tete.taille || relire(fd, tete.taille, taille, 2, accord);
+    // Des enregistrements après la tête : une exécution arrêtée avant de l'écrire. Une
+    // annulation parmi eux demande le total de sa commande : tout est relu.
+    if (taille == tete.taille || relire(fd, tete.taille, taille, 2, accord)) {
+        return true;
+    }
+    if (accord.faute != Faute::Relire) {
+        return false;
+    }
+    accord.etat = etatInitial();
+    accord.faute = Faute::Aucune;
+    ouvertes = Ouvertes{};
+    return relire(fd, 0, taille, 1, accord, &ouvertes); // la tête est déjà vue à sa place
 }
 
 void direDesaccord(const Accord& accord)
