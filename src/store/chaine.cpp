@@ -42,39 +42,6 @@ namespace {
 
 constexpr std::size_t LONGUEUR_DATE = 24; // AAAA-MM-JJTHH:MM:SS+hhmm
 
-// Les champs d'une ligne, séparés par une espace.
-constexpr int CHAMPS_MAX = 16;
-struct Champs {
-    std::array<const char*, CHAMPS_MAX> debut{};
-    std::array<std::size_t, CHAMPS_MAX> longueur{};
-    int nb = 0;
-};
-
-// Découpe les CHAMPS_MAX premiers champs ; le dernier garde le reste de la ligne.
-Champs decouper(const char* ligne, std::size_t longueur)
-{
-    Champs c;
-    std::size_t i = 0;
-    while (i <= longueur && c.nb < CHAMPS_MAX) {
-        const void* espace =
-            c.nb + 1 < CHAMPS_MAX ? std::memchr(ligne + i, ' ', longueur - i) : nullptr;
-        std::size_t fin = espace != nullptr
-                              ? static_cast<std::size_t>(static_cast<const char*>(espace) - ligne)
-                              : longueur;
-        c.debut[c.nb] = ligne + i;
-        c.longueur[c.nb] = fin - i;
-        ++c.nb;
-        i = fin + 1;
-    }
-    return c;
-}
-
-bool egal(const Champs& c, int i, const char* mot)
-{
-    std::size_t n = std::strlen(mot);
-    return i < c.nb && c.longueur[i] == n && std::memcmp(c.debut[i], mot, n) == 0;
-}
-
 bool chiffre(char c)
 {
     return c >= '0' && c <= '9';
@@ -93,16 +60,6 @@ bool lireNaturel(const char* t, std::size_t n, long long& valeur)
         valeur = valeur * 10 + (t[i] - '0');
     }
     return true;
-}
-
-bool champNaturel(const Champs& c, int i, long long& v)
-{
-    return i < c.nb && lireNaturel(c.debut[i], c.longueur[i], v);
-}
-
-bool champMontant(const Champs& c, int i, Montant& v)
-{
-    return i < c.nb && lireMontant(c.debut[i], c.longueur[i], v);
 }
 
 // Une date AAAA-MM-JJTHH:MM:SS+hhmm dont le jour est du calendrier.
@@ -177,7 +134,7 @@ Faute dater(Etat& e, const Periode& j)
 }
 
 // Ajoute une commande aux ouvertes ; une table pleine n'est plus complète.
-void ouvrir(Ouvertes& o, long long numero, bool paiement, const Montant& total,
+void ouvrir(Ouvertes& o, long long numero, int client, bool paiement, const Montant& total,
             const Montant& deduit, const Montant& credit)
 {
     if (o.nb >= CAPACITE_OUVERTES) {
@@ -191,6 +148,8 @@ void ouvrir(Ouvertes& o, long long numero, bool paiement, const Montant& total,
     o.total[i] = total;
     o.deduit[i] = deduit;
     o.credit[i] = credit;
+    o.client[i] = client;
+    o.position[i] = -1;
 }
 
 // Retire l'ouverte i : la dernière prend sa place.
@@ -204,6 +163,8 @@ void fermer(Ouvertes& o, int i)
     o.total[k] = o.total[d];
     o.deduit[k] = o.deduit[d];
     o.credit[k] = o.credit[d];
+    o.client[k] = o.client[d];
+    o.position[k] = o.position[d];
 }
 
 bool finitPar(const char* corps, std::size_t longueur, const char* fin)
@@ -220,6 +181,7 @@ Faute avancerCommande(Etat& e, const Champs& c, const char* corps, std::size_t l
     Montant total;
     Montant credit;
     Montant deduit;
+    long long client = 0;
     if (!champNaturel(c, 0, numero) || c.nb < 7 || !dateValide(c.debut[1], c.longueur[1]) ||
         !champNaturel(c, 3, nb) || !champMontant(c, 4, total) || !champMontant(c, 5, credit) ||
         !champMontant(c, 6, deduit)) {
@@ -241,7 +203,9 @@ Faute avancerCommande(Etat& e, const Champs& c, const char* corps, std::size_t l
     e = suite;
     e.numero = numero;
     if (ouvertes != nullptr) {
-        ouvrir(*ouvertes, numero, finitPar(corps, longueur, " paiement"), total, deduit, credit);
+        champNaturel(c, 2, client); // un client négatif ou illisible ne se retrouve pas
+        ouvrir(*ouvertes, numero, static_cast<int>(std::min<long long>(client, 2147483647)),
+               finitPar(corps, longueur, " paiement"), total, deduit, credit);
     }
     return Faute::Aucune;
 }
@@ -558,6 +522,41 @@ Faute prendreAncienne(Etat& e, const char* ligne, std::size_t longueur)
 
 } // namespace
 
+// Découpe les CHAMPS_MAX premiers champs ; le dernier garde le reste de la ligne.
+Champs decouper(const char* ligne, std::size_t longueur)
+{
+    Champs c;
+    std::size_t i = 0;
+    while (i <= longueur && c.nb < CHAMPS_MAX) {
+        const void* espace =
+            c.nb + 1 < CHAMPS_MAX ? std::memchr(ligne + i, ' ', longueur - i) : nullptr;
+        std::size_t fin = espace != nullptr
+                              ? static_cast<std::size_t>(static_cast<const char*>(espace) - ligne)
+                              : longueur;
+        c.debut[c.nb] = ligne + i;
+        c.longueur[c.nb] = fin - i;
+        ++c.nb;
+        i = fin + 1;
+    }
+    return c;
+}
+
+bool egal(const Champs& c, int i, const char* mot)
+{
+    std::size_t n = std::strlen(mot);
+    return i < c.nb && c.longueur[i] == n && std::memcmp(c.debut[i], mot, n) == 0;
+}
+
+bool champNaturel(const Champs& c, int i, long long& v)
+{
+    return i < c.nb && lireNaturel(c.debut[i], c.longueur[i], v);
+}
+
+bool champMontant(const Champs& c, int i, Montant& v)
+{
+    return i < c.nb && lireMontant(c.debut[i], c.longueur[i], v);
+}
+
 bool empreinteDe(const char* ligne, std::size_t longueur, Hex& empreinte, std::size_t& corps)
 {
     if (longueur < LONGUEUR_EMPREINTE + 2 || ligne[longueur - LONGUEUR_EMPREINTE - 1] != ' ') {
@@ -786,7 +785,7 @@ std::size_t composerCloture(const Etat& e, Niveau niveau, const Periode& periode
 }
 
 bool ajouterEnregistrement(Etat& etat, const char* corps, std::size_t longueur, char* texte,
-                           std::size_t place, std::size_t& fait)
+                           std::size_t place, std::size_t& fait, Ouvertes* ouvertes)
 {
     if (fait + longueur + LONGUEUR_EMPREINTE + 2 > place) {
         errno = EFBIG;
@@ -797,7 +796,7 @@ bool ajouterEnregistrement(Etat& etat, const char* corps, std::size_t longueur, 
     Hex empreinte = chainer(etat.empreinte, ligne, longueur);
     ligne[longueur] = ' ';
     std::memcpy(ligne + longueur + 1, empreinte.data(), LONGUEUR_EMPREINTE);
-    if (suivre(etat, ligne, longueur + 1 + LONGUEUR_EMPREINTE) != Faute::Aucune) {
+    if (suivre(etat, ligne, longueur + 1 + LONGUEUR_EMPREINTE, ouvertes) != Faute::Aucune) {
         errno = EBADMSG;
         return false;
     }

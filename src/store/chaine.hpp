@@ -26,6 +26,19 @@ Hex empreinteNulle();
 // sa dernière espace exclue).
 Hex chainer(const Hex& precedente, const char* corps, std::size_t longueur);
 
+// Les champs d'une ligne, séparés par une espace : les CHAMPS_MAX premiers, le dernier
+// gardant le reste de la ligne.
+constexpr int CHAMPS_MAX = 16;
+struct Champs {
+    std::array<const char*, CHAMPS_MAX> debut{};
+    std::array<std::size_t, CHAMPS_MAX> longueur{};
+    int nb = 0;
+};
+Champs decouper(const char* ligne, std::size_t longueur);
+bool egal(const Champs& champs, int i, const char* mot);
+bool champNaturel(const Champs& champs, int i, long long& valeur);
+bool champMontant(const Champs& champs, int i, Montant& valeur);
+
 // Vrai si le dernier champ de la ligne est une empreinte ; corps reçoit la longueur de la
 // ligne avant sa dernière espace.
 bool empreinteDe(const char* ligne, std::size_t longueur, Hex& empreinte, std::size_t& corps);
@@ -57,6 +70,8 @@ struct Ouvertes {
     std::array<Montant, CAPACITE_OUVERTES> total{};
     std::array<Montant, CAPACITE_OUVERTES> deduit{};
     std::array<Montant, CAPACITE_OUVERTES> credit{};
+    std::array<int, CAPACITE_OUVERTES> client{};
+    std::array<long long, CAPACITE_OUVERTES> position{}; // sa ligne dans le journal, sinon -1
     int nb = 0;
     bool complete = true;
 };
@@ -156,7 +171,7 @@ bool preparerAjout(Etat& etat, const Periode& jour, const char* date, long long 
 // Ajoute à texte l'enregistrement corps suivi de son empreinte et d'un saut de ligne, et fait
 // avancer etat. Faux (EFBIG) s'il n'y tient pas, (EBADMSG) s'il ne suit pas.
 bool ajouterEnregistrement(Etat& etat, const char* corps, std::size_t longueur, char* texte,
-                           std::size_t place, std::size_t& fait);
+                           std::size_t place, std::size_t& fait, Ouvertes* ouvertes = nullptr);
 // La clôture de niveau donné de la période, d'après etat, dans corps ; rend sa longueur.
 std::size_t composerCloture(const Etat& etat, Niveau niveau, const Periode& periode,
                             const char* date, char* corps, std::size_t place);

@@ -505,3 +505,39 @@ bool relire_clients(std::span<const int> numClient, std::span<const float> cagno
     };
     return relire<FormatClients>(fusion, vue, empreinte);
 }
+
+CagnotteAuComptoir changerCagnotte(int numClient, double changement, const Verrou* tenu,
+                                   bool (*journaliser)(void* contexte, float avant, float apres),
+                                   void* contexte, CompteRendu& compteRendu)
+{
+    CagnotteAuComptoir issue = CagnotteAuComptoir::ClientAbsent;
+    auto fusion = [&](TableClients& t, bool, bool&, CompteRendu& cr) {
+        int ligne = trouver_index_client(numClient, t.numClient, t.nb);
+        if (ligne == INTROUVABLE) {
+            return true; // le registre est réécrit tel quel
+        }
+        float& k = t.cagnotte[ligne];
+        double somme = static_cast<double>(k) + changement;
+        if (std::isfinite(k) && !(std::fabs(somme) <= std::numeric_limits<float>::max())) {
+            noterIncident(cr, Incident::CagnotteTropElevee, numClient);
+            issue = CagnotteAuComptoir::TropElevee;
+            return false;
+        }
+        auto apres = static_cast<float>(somme);
+        if (!journaliser(contexte, k, apres)) {
+            issue = CagnotteAuComptoir::JournalRate;
+            return true;
+        }
+        k = apres;
+        issue = CagnotteAuComptoir::Portee;
+        return true;
+    };
+    if (sauvegarder<FormatClients>(fusion, compteRendu, nullptr, nullptr, tenu) ==
+            Enregistrement::Rate &&
+        issue == CagnotteAuComptoir::Portee) {
+        issue = CagnotteAuComptoir::RegistreRate;
+    } else if (compteRendu.erreur != 0 && issue == CagnotteAuComptoir::ClientAbsent) {
+        issue = CagnotteAuComptoir::RegistreIllisible;
+    }
+    return issue;
+}

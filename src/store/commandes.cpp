@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -212,6 +213,10 @@ std::size_t composerDetail(const Commande& c, char* debut, std::size_t place)
         const LigneCommande& l = c.lignes[i];
         n = std::snprintf(debut + fait, place - fait, " %d %d %.2f %.2f %.2f", l.ref, l.quantite,
                           d(l.poids), d(l.volume), d(l.prix));
+    }
+    if (n >= 0 && c.paiement && static_cast<std::size_t>(n) < place - fait) {
+        fait += static_cast<std::size_t>(n);
+        n = std::snprintf(debut + fait, place - fait, " paiement");
     }
     if (n < 0 || static_cast<std::size_t>(n) + 1 >= place - fait) {
         return 0;
@@ -491,6 +496,10 @@ bool lireCommande(const char* ligne, std::size_t longueur, Commande& c)
     if (empreinteDe(ligne, longueur, empreinte, corps)) {
         longueur = corps; // une commande chaînée : son empreinte n'est pas un champ
     }
+    constexpr std::string_view mot = " paiement";
+    c.paiement = longueur >= mot.size() &&
+                 std::memcmp(ligne + longueur - mot.size(), mot.data(), mot.size()) == 0;
+    longueur -= c.paiement ? mot.size() : 0;
     Flux flux = ouvrirTexte(ligne, longueur);
     if (!champEntier(flux, c.numero) || c.numero <= 0 || !lireDate(flux, c.date) ||
         !champEntier(flux, c.numClient) || !champEntier(flux, c.nb) || c.nb < 0 ||
@@ -565,10 +574,10 @@ Tenue::~Tenue()
     }
 }
 
-bool ouvrirTenue(Tenue& tenue, bool teteIgnoree)
+bool ouvrirTenue(Tenue& tenue, bool teteIgnoree, const Verrou* tenu)
 {
     if (!creerDossierDonnees() || !trouverCible(CHEMIN_COMMANDES, tenue.cible) ||
-        !verrouiller(tenue.verrou, tenue.cible)) {
+        (!couvre(tenu, tenue.cible) && !verrouiller(tenue.verrou, tenue.cible))) {
         return false;
     }
     bool cree = false;

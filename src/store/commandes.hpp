@@ -37,6 +37,9 @@ struct Commande {
     double deduit = 0.0;
     std::array<LigneCommande, CAPACITE_TABLE> lignes{};
     int nb = 0;
+    // Prise sous la règle du paiement : sa cagnotte se gagne au comptoir, quand elle est payée
+    // (le mot « paiement » après ses lignes).
+    bool paiement = false;
 };
 
 // Les champs que le journal donnerait à commande après son numéro et sa date (le client, le

@@ -99,10 +99,10 @@ struct Tenue {
     Tenue& operator=(const Tenue&) = delete;
     ~Tenue();
 };
-// Ouvre le journal (créé vide s'il manque) ; avec teteIgnoree, l'état est relu depuis le début
-// même si la tête dit autre chose. Faux, errno posé (EBADMSG : voir tenue.accord, rien
-// n'est dit).
-bool ouvrirTenue(Tenue& tenue, bool teteIgnoree);
+// Ouvre le journal (créé vide s'il manque) sous son verrou (celui de tenu s'il le couvre) ;
+// avec teteIgnoree, l'état est relu depuis le début même si la tête dit autre chose. Faux,
+// errno posé (EBADMSG : voir tenue.accord, rien n'est dit).
+bool ouvrirTenue(Tenue& tenue, bool teteIgnoree, const Verrou* tenu = nullptr);
 // Ajoute texte (des enregistrements entiers composés depuis tenue.accord.etat, qu'ils ont fait
 // avancer) en une écriture mise sur disque, puis la tête. Faux, errno posé, le journal
 // laissé tel qu'il était.
