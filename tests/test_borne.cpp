@@ -456,17 +456,19 @@ TEST_F(Borne, UnCaractereDeControleNeFaitPasPartieDuNombre)
 }
 
 // Le client d'une borne apprend, avec le numéro de sa commande, ce qu'il reste à régler au
-// comptoir et la cagnotte qu'elle lui a gagnée (sous la règle du paiement : 10 % du payé).
+// comptoir et la cagnotte qu'elle lui gagnera (sous la règle du paiement : 10 % du payé,
+// crédités au comptoir quand il paie).
 TEST_F(Borne, LaCaisseDitCeQuiResteARegler)
 {
     ecrireFichier(dossier / "donnee" / "client.txt", ::registre({{1, 5}, {2, 0}}));
     Processus p = borne(false, {"--inactivite=0", "--cagnotte=paiement"});
     ecrire(p, "1\n" + OUVRIR + ACHAT + "9\n1\n4\n");
-    EXPECT_TRUE(attendre(p, DEDUIT + commandeABorne(1, "6,00 €", "0,60 €") + AU_REVOIR + NUMERO))
+    EXPECT_TRUE(
+        attendre(p, DEDUIT + commandeAuPaiement(1, "6,00 €", "0,60 €") + AU_REVOIR + NUMERO))
         << p.recu;
     kill(p.pid, SIGTERM);
     EXPECT_EQ(finir(p), 0) << p.erreursRecues;
-    EXPECT_EQ(registre(), ::registre({{1, 1.60}, {2, 0}}));
+    EXPECT_EQ(registre(), ::registre({{1, 1}, {2, 0}}));
 }
 
 // À une borne, une cagnotte vide n'est pas offerte ; un montant au-delà de ce qui peut se
@@ -477,11 +479,12 @@ TEST_F(Borne, LaDeductionDitCeQuiPeutSeDeduire)
     ecrireFichier(dossier / "donnee" / "client.txt", ::registre({{1, 0}, {2, 5}, {3, 50}}));
     Processus p = borne(false, {"--inactivite=0", "--cagnotte=paiement"});
     ecrire(p, "1\n" + OUVRIR + ACHAT + "9\n");
-    ASSERT_TRUE(attendre(p, commandeABorne(1, "10,00 €", "1,00 €") + AU_REVOIR + NUMERO)) << p.recu;
+    ASSERT_TRUE(attendre(p, commandeAuPaiement(1, "10,00 €", "1,00 €") + AU_REVOIR + NUMERO))
+        << p.recu;
     EXPECT_EQ(p.recu.find(QUESTION_CAISSE), std::string::npos) << p.recu;
     ecrire(p, "2\n" + OUVRIR + ACHAT + "9\n1\n8\n4\n");
     ASSERT_TRUE(attendre(p, QUESTION_CAISSE + MONTANT + "Vous pouvez déduire au plus 5,00 €.\n" +
-                                MONTANT + DEDUIT + commandeABorne(2, "6,00 €", "0,60 €") +
+                                MONTANT + DEDUIT + commandeAuPaiement(2, "6,00 €", "0,60 €") +
                                 AU_REVOIR + NUMERO))
         << p.recu;
     ecrire(p, "3\n" + OUVRIR + ACHAT + "9\n1\n20\n15\n");
@@ -489,11 +492,11 @@ TEST_F(Borne, LaDeductionDitCeQuiPeutSeDeduire)
                                 MONTANT +
                                 "Montant supérieur au total à payer. Impossible de déduire la "
                                 "cagnotte.\n" +
-                                commandeABorne(3, "10,00 €", "1,00 €") + AU_REVOIR + NUMERO))
+                                commandeAuPaiement(3, "10,00 €", "1,00 €") + AU_REVOIR + NUMERO))
         << p.recu;
     kill(p.pid, SIGTERM);
     EXPECT_EQ(finir(p), 0) << p.erreursRecues;
-    EXPECT_EQ(registre(), ::registre({{1, 1}, {2, 1.60F}, {3, 51}}));
+    EXPECT_EQ(registre(), ::registre({{1, 0}, {2, 1}, {3, 50}}));
 }
 
 // Un crédit que le registre n'a pas pu prendre (la cagnotte, montée entre-temps ailleurs,

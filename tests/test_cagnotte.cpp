@@ -59,23 +59,24 @@ INSTANTIATE_TEST_SUITE_P(
                  registre({{4, 10}, {5, 0}, {6, 100}}), MONTANT + TROP + AU_REVOIR, ""},
         CasRegle{"QuantitesInferieuresAUnRefuseesALAjout", "paiement",
                  "4\n0\n100\n100\n2\n101\n0\n-1\nx\n2\n9\n0\n",
-                 registre({{4, 15}, {5, 0}, {6, 100}}),
+                 registre({{4, 10}, {5, 0}, {6, 100}}),
                  QTE + AU_MOINS_UN + AU_MOINS_UN + ERREUR_QTE + CONTENU + "101 \n", ""},
         CasRegle{"QuantiteInferieureAUnRefuseeALaModification", "paiement",
                  "4\n0\n100\n100\n2\n101\n2\n4\n101\n-3\n1\n9\n0\n",
-                 registre({{4, 12.5}, {5, 0}, {6, 100}}),
+                 registre({{4, 10}, {5, 0}, {6, 100}}),
                  QTE + AU_MOINS_UN + "Quantité modifiée avec succès.\n", ""},
         // Tout le total déduit : rien n'est payé, rien n'est crédité, rien n'est refusé.
         CasRegle{"UneDeductionEgaleAuTotalEstPermise", "paiement",
                  "6\n0\n100\n100\n2\n101\n3\n9\n1\n75\n", registre({{4, 10}, {5, 0}, {6, 25}}),
                  MONTANT + DEDUIT + AU_REVOIR, TROP},
-        // 75.00 achetés, 5.00 déduits : 7.00 de crédit sur les 70.00 payés.
-        CasRegle{"CreditDeCeQuiEstPaye", "paiement", "4\n0\n100\n100\n2\n101\n3\n9\n1\n5\n",
-                 registre({{4, 12}, {5, 0}, {6, 100}}), MONTANT + DEDUIT + AU_REVOIR, ""},
+        // 75.00 achetés, 5.00 déduits : rien de crédité en caisse, le comptoir créditera les
+        // 70.00 quand ils seront payés.
+        CasRegle{"RienDeCrediteAvantLePaiement", "paiement", "4\n0\n100\n100\n2\n101\n3\n9\n1\n5\n",
+                 registre({{4, 5}, {5, 0}, {6, 100}}), MONTANT + DEDUIT + AU_REVOIR, ""},
         CasRegle{"RienSansPasserEnCaisse", "paiement", "4\n0\n100\n100\n2\n101\n3\n",
                  registre({{4, 10}, {5, 0}, {6, 100}}), "Cagnotte totale : 10.00 euros\n", ""},
         CasRegle{"UnMontantAuDelaDuTotal", "paiement", "6\n0\n100\n100\n2\n101\n2\n9\n1\n51\n",
-                 registre({{4, 10}, {5, 0}, {6, 105}}), MONTANT + TROP + AU_REVOIR, DEDUIT}),
+                 registre({{4, 10}, {5, 0}, {6, 100}}), MONTANT + TROP + AU_REVOIR, DEDUIT}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -115,23 +115,24 @@ TEST_F(Commandes, LePassageEnCaisseAjouteSaLigne)
     EXPECT_EQ(sansDates(contenu("commandes.txt")), PREMIERE_LIGNE_JOURNAL + "1 DATE" + LIGNES_4);
 }
 
-// Sous la règle du paiement, le crédit de la commande est celui de ce qui est payé.
-TEST_F(Commandes, LeCreditDuPaiementEstCeluiDeLaCommande)
+// Sous la règle du paiement, la commande ne crédite rien : elle le dit par son dernier mot,
+// et le comptoir crédite ce qui est payé, quand il l'est.
+TEST_F(Commandes, SousLaRegleDuPaiementLaCaisseNeCrediteRien)
 {
     Issue i = executer(ACHAT_4, {.arguments = {"--client", "--cagnotte=paiement"}});
     EXPECT_EQ(i.statut, 0) << i.erreurs;
-    EXPECT_EQ(contenu("client.txt"), registre({{4, 12.82}, {5, 0}}));
+    EXPECT_EQ(contenu("client.txt"), registre({{4, 5}, {5, 0}}));
     EXPECT_EQ(sansDates(contenu("commandes.txt")),
-              PREMIERE_LIGNE_JOURNAL +
-                  "1 DATE 4 2 83.20 7.82 5.00 101 3 1.50 2.00 25.00 102 2 0.50 0.30 4.10\n");
+              PREMIERE_LIGNE_JOURNAL + "1 DATE 4 2 83.20 0.00 5.00 101 3 1.50 2.00 25.00 102 2 "
+                                       "0.50 0.30 4.10 paiement\n");
 }
 
-// Sous la règle du paiement, une commande dont le registre ne peut pas s'écrire (un dossier à
-// sa place, le temps de la caisse) est au journal avec le crédit de ce qui est payé, sans
-// déduction ; la caisse suivante le porte au registre une fois, et le dit ; celle d'après, non.
+// Une commande dont le registre ne peut pas s'écrire (un dossier à sa place, le temps de la
+// caisse) est au journal avec les crédits de la séance, sans déduction ; la caisse suivante
+// les porte au registre une fois, et le dit ; celle d'après, non.
 TEST_F(Commandes, UnRegistreQuiNeSEcritPasRecoitLaCommandePlusTardUneFois)
 {
-    Processus p = lancer(dossier, {.arguments = {"--client", "--cagnotte=paiement"}});
+    Processus p = lancer(dossier, {.arguments = {"--client"}});
     ecrire(p, ACHAT_4.substr(0, ACHAT_4.size() - 4));
     ASSERT_TRUE(attendre(p, QUESTION_CAISSE)) << p.recu;
     fs::path registreCourant = dossier / "donnee" / "client.txt";
@@ -146,13 +147,13 @@ TEST_F(Commandes, UnRegistreQuiNeSEcritPasRecoitLaCommandePlusTardUneFois)
     fs::remove(registreCourant);
     poser("client.txt", registre({{4, 10}, {5, 0}}));
     const std::string sansAchat = "5\n0\n100\n100\n9\n0\n";
-    Issue suivante = executer(sansAchat, {.arguments = {"--client", "--cagnotte=paiement"}});
+    Issue suivante = executer(sansAchat, {.arguments = {"--client"}});
     EXPECT_EQ(suivante.statut, 0);
     EXPECT_EQ(suivante.erreurs, "Commande n° 1 reprise : la cagnotte du client 4 passe de 10,00 à "
                                 "18,32 dans donnee/client.txt.\n");
     EXPECT_EQ(contenu("client.txt"), registre({{4, 18.32F}, {5, 0}}));
     EXPECT_EQ(contenu("commandes.numero"), "1\n");
-    Issue apres = executer(sansAchat, {.arguments = {"--client", "--cagnotte=paiement"}});
+    Issue apres = executer(sansAchat, {.arguments = {"--client"}});
     EXPECT_EQ(apres.erreurs, "");
     EXPECT_EQ(contenu("client.txt"), registre({{4, 18.32F}, {5, 0}}));
 }

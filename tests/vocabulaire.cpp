@@ -77,6 +77,12 @@ std::string commandeABorne(int numero, const std::string& aRegler, const std::st
            " ; cagnotte gagnée : " + gagnee + ".\n";
 }
 
+std::string commandeAuPaiement(int numero, const std::string& aRegler, const std::string& aGagner)
+{
+    return commandeEnregistree(numero) + "À régler au comptoir : " + aRegler +
+           " ; cagnotte à gagner au paiement : " + aGagner + ".\n";
+}
+
 std::string commandeNonEnregistree(const std::string& raison, const std::string& detail)
 {
     return "Commande non enregistrée dans donnee/commandes.txt : " + raison +

@@ -96,6 +96,8 @@ std::string illisible(const std::string& fichier, int n);
 std::string commandeEnregistree(int numero);
 // Le numéro, puis ce qu'il reste à régler et la cagnotte gagnée (« 10,00 € »), à une borne.
 std::string commandeABorne(int numero, const std::string& aRegler, const std::string& gagnee);
+// La même, sous la règle du paiement : la cagnotte se gagne au comptoir.
+std::string commandeAuPaiement(int numero, const std::string& aRegler, const std::string& aGagner);
 // À une borne, une séance finie sans le choix 9 sur un panier non vide.
 const std::string PAS_COMMANDE = "Votre panier n'a pas été commandé.\n";
 // detail : les champs de la commande depuis son client, comme le journal les aurait.

@@ -172,9 +172,14 @@ void annoncerPassage(bool registre, bool commande, int nbLignes, const Commande&
     }
     if (commander && numero != ECHEC_FICHIER) {
         std::printf("Commande n° %d enregistrée.\n", numero);
-        double aRegler = static_cast<double>(passee.total) - static_cast<double>(passee.deduit);
-        std::printf("À régler au comptoir : %s ; cagnotte gagnée : %s.\n", enEuros(aRegler).data(),
-                    enEuros(static_cast<double>(passee.credit)).data());
+        double aRegler = static_cast<double>(passee.total) - passee.deduit;
+        if (passee.paiement) { // la cagnotte se gagne au comptoir, une fois payé
+            std::printf("À régler au comptoir : %s ; cagnotte à gagner au paiement : %s.\n",
+                        enEuros(aRegler).data(), enEuros(aRegler * TAUX_CAGNOTTE).data());
+        } else {
+            std::printf("À régler au comptoir : %s ; cagnotte gagnée : %s.\n",
+                        enEuros(aRegler).data(), enEuros(passee.credit).data());
+        }
     }
     if (!commande && nbLignes > 0) {
         std::printf("Votre panier n'a pas été commandé.\n");

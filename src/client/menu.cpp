@@ -95,6 +95,7 @@ void composer_commande(const Caisse& caisse, Commande& commande)
     commande.numClient = caisse.session.numClient;
     commande.nb = p.nb;
     commande.total = caisse.total;
+    commande.paiement = caisse.regle == RegleCagnotte::Paiement;
     for (int i = 0; i < p.nb; ++i) {
         int index = trouver_index_article(p.refs[i], a.ref, CAPACITE_TABLE);
         LigneCommande& l = commande.lignes[i];
@@ -109,8 +110,9 @@ void composer_commande(const Caisse& caisse, Commande& commande)
 }
 
 // Les changements du passage en caisse, dans leur ordre : ce que la séance a changé à la
-// cagnotte (avec la ligne du client, s'il a disparu entre-temps), la déduction demandée, puis,
-// sous la règle du paiement, le crédit de ce qui est payé.
+// cagnotte (avec la ligne du client, s'il a disparu entre-temps), puis la déduction demandée.
+// Sous la règle du paiement, rien n'est crédité ici : le comptoir crédite ce qui est payé,
+// quand il l'est.
 void changements_de_caisse(const Caisse& caisse, bool deduire, float montant, Changements& ch)
 {
     const TableClients& clients = caisse.clients;
@@ -128,11 +130,6 @@ void changements_de_caisse(const Caisse& caisse, bool deduire, float montant, Ch
     if (deduire) {
         Changement debit{.genre = Genre::CagnotteDebitee, .numero = numClient, .montant = montant};
         noterChangement(ch, debit);
-    }
-    if (caisse.regle == RegleCagnotte::Paiement && caisse.commande) { // seul le payé est crédité
-        Changement credit{
-            .genre = Genre::CagnotteCreditee, .numero = numClient, .montant = caisse.total};
-        noterChangement(ch, credit);
     }
 }
 
