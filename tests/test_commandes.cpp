@@ -385,13 +385,13 @@ TEST_F(Commandes, LaListeDuJour)
     EXPECT_EQ(i.erreurs, "");
     EXPECT_EQ(i.sortie,
               "Commandes du 2026-12-25\n\n"
-              "Commande n° 2, 10:00:00, client 4\n" +
+              "Commande n° 2, 10:00:00, client 4, reçue\n" +
                   ENTETE_COMPTOIR +
                   "      101       3           1,50         2,00     25,00        75,00\n"
                   "      102       2           0,50         0,30      4,10         8,20\n  " +
                   totaux("83,20", "5,00", "78,20") +
                   "\n\n"
-                  "Commande n° 3, 10:00:00, client 5\n" +
+                  "Commande n° 3, 10:00:00, client 5, reçue\n" +
                   ENTETE_COMPTOIR +
                   "      101      -1           1,50         2,00     25,00       -25,00\n  " +
                   totaux("-25,00", "0,00", "-25,00") +
@@ -626,16 +626,16 @@ TEST_F(Commandes, SuivreVoitLesLignesEntieresDeChaqueJournal)
     std::this_thread::sleep_for(1500ms); // plus que le regard d'une seconde
     EXPECT_EQ(comptoir.recu.find("Commande n° 1"), std::string::npos) << comptoir.recu;
     ecrireFichier(ailleurs / "commandes.txt", premiere);
-    EXPECT_TRUE(attendre(comptoir, "Commande n° 1, 10:00:00, client 5\n" + ENTETE_COMPTOIR + "  " +
-                                       totaux("0,00", "0,00", "0,00") + "\n\n"))
+    EXPECT_TRUE(attendre(comptoir, "Commande n° 1, 10:00:00, client 5, reçue\n" + ENTETE_COMPTOIR +
+                                       "  " + totaux("0,00", "0,00", "0,00") + "\n\n"))
         << comptoir.recu;
     fs::rename(ailleurs / "commandes.txt", ailleurs / "archive.txt");
     ecrireFichier(ailleurs / "commandes.txt", commande(2, "2026-12-25", 4, "0 0.00 0.00 0.00") +
                                                   commande(3, "2026-12-25", 5, "0 0.00 0.00 0.00"));
-    EXPECT_TRUE(attendre(comptoir, "Commande n° 3, 10:00:00, client 5\n" + ENTETE_COMPTOIR + "  " +
-                                       totaux("0,00", "0,00", "0,00") + "\n\n"))
+    EXPECT_TRUE(attendre(comptoir, "Commande n° 3, 10:00:00, client 5, reçue\n" + ENTETE_COMPTOIR +
+                                       "  " + totaux("0,00", "0,00", "0,00") + "\n\n"))
         << comptoir.recu;
-    EXPECT_NE(comptoir.recu.find("Commande n° 2, 10:00:00, client 4\n"), std::string::npos)
+    EXPECT_NE(comptoir.recu.find("Commande n° 2, 10:00:00, client 4, reçue\n"), std::string::npos)
         << comptoir.recu;
     kill(comptoir.pid, SIGINT);
     EXPECT_EQ(finir(comptoir), 0);
@@ -677,12 +677,12 @@ TEST_F(Commandes, SuivreRelitUnJournalRaccourci)
     ASSERT_TRUE(attendre(comptoir, "(Ctrl-C pour arrêter)…\n\n")) << comptoir.recu;
     poser("commandes.txt", commande(1, "2026-12-25", 4, LIGNES_4.substr(3, LIGNES_4.size() - 4)) +
                                commande(2, "2026-12-25", 5, "0 0.00 0.00 0.00"));
-    ASSERT_TRUE(attendre(comptoir, "Commande n° 2, 10:00:00, client 5\n" + ENTETE_COMPTOIR + "  " +
-                                       totaux("0,00", "0,00", "0,00") + "\n\n"))
+    ASSERT_TRUE(attendre(comptoir, "Commande n° 2, 10:00:00, client 5, reçue\n" + ENTETE_COMPTOIR +
+                                       "  " + totaux("0,00", "0,00", "0,00") + "\n\n"))
         << comptoir.recu;
     poser("commandes.txt", commande(3, "2026-12-26", 5, "0 0.00 0.00 0.00")); // même inode
     EXPECT_TRUE(attendre(comptoir, "Journal des commandes raccourci : il est relu depuis son "
-                                   "début.\n\nCommande n° 3, 10:00:00, client 5\n" +
+                                   "début.\n\nCommande n° 3, 10:00:00, client 5, reçue\n" +
                                        ENTETE_COMPTOIR + "  " + totaux("0,00", "0,00", "0,00") +
                                        "\n\n"))
         << comptoir.recu;

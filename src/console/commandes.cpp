@@ -10,6 +10,7 @@
 #include "es/signaux.hpp"
 #include "store/chaine.hpp"
 #include "store/commandes.hpp"
+#include "store/comptoir.hpp"
 
 #include <algorithm>
 #include <array>
@@ -44,7 +45,93 @@ struct Bilan {
     bool formatInconnu = false; // le journal n'est pas d'un format que ce programme lit
     Hex precedente{};           // l'empreinte de la dernière ligne chaînée lue
     long long fausse = 0;       // la première ligne listée dont l'empreinte est fausse
+    const Vies* vies = nullptr; // où en sont les commandes listées
+    bool pretes = false;        // l'écran des clients : seules les commandes prêtes
 };
+
+// Les numéros des commandes prêtes, pour l'écran des clients.
+constexpr int CAPACITE_PRETES = 1024;
+struct Pretes {
+    std::array<long long, CAPACITE_PRETES> numero{};
+    int nb = 0;
+};
+Pretes pretes;
+
+void changerPretes(long long numero, bool prete)
+{
+    int garde = 0;
+    for (int i = 0; i < pretes.nb; ++i) {
+        if (pretes.numero[static_cast<std::size_t>(i)] != numero) {
+            pretes.numero[static_cast<std::size_t>(garde++)] =
+                pretes.numero[static_cast<std::size_t>(i)];
+        }
+    }
+    pretes.nb = garde;
+    if (prete && pretes.nb < CAPACITE_PRETES) {
+        pretes.numero[static_cast<std::size_t>(pretes.nb++)] = numero;
+    }
+}
+
+// Les chiffres de l'écran des clients, cinq lignes de quatre colonnes chacun.
+constexpr std::array<std::array<const char*, 5>, 10> GRANDS = {{
+    {" ## ", "#  #", "#  #", "#  #", " ## "},
+    {"  # ", " ## ", "  # ", "  # ", " ###"},
+    {" ## ", "#  #", "  # ", " #  ", "####"},
+    {"### ", "   #", " ## ", "   #", "### "},
+    {"#  #", "#  #", "####", "   #", "   #"},
+    {"####", "#   ", "### ", "   #", "### "},
+    {" ## ", "#   ", "### ", "#  #", " ## "},
+    {"####", "   #", "  # ", " #  ", " #  "},
+    {" ## ", "#  #", " ## ", "#  #", " ## "},
+    {" ## ", "#  #", " ###", "   #", " ## "},
+}};
+
+void dessinerPretes()
+{
+    std::printf("\033[H\033[2J\033[3JCommandes prêtes :\n\n");
+    for (int i = 0; i < pretes.nb; ++i) {
+        std::array<char, 24> chiffres{};
+        std::snprintf(chiffres.data(), chiffres.size(), "%lld",
+                      pretes.numero[static_cast<std::size_t>(i)]);
+        for (const std::size_t rang : {0U, 1U, 2U, 3U, 4U}) {
+            std::printf("   ");
+            for (const char* c = chiffres.data(); *c != '\0'; ++c) {
+                std::printf("%s  ", GRANDS[static_cast<std::size_t>(*c - '0')][rang]);
+            }
+            std::printf("\n");
+        }
+        std::printf("\n");
+    }
+    viderSortie();
+}
+
+// Une étape lue à la suite du journal : dite d'une ligne, ou portée à l'écran des clients.
+void direEtape(const char* ligne, std::size_t longueur, Bilan& bilan)
+{
+    long long numero = 0;
+    EtapeLue etape;
+    Vie vie = vieDonnee(ligne, longueur, numero, etape);
+    if (vie == Vie::Inconnue || vie == Vie::Recue) {
+        return;
+    }
+    if (bilan.pretes) {
+        changerPretes(numero, vie == Vie::Prete);
+        dessinerPretes();
+        return;
+    }
+    TexteMontant t{};
+    if (vie == Vie::Remise) {
+        Euros montant = enEuros(0.0);
+        std::snprintf(montant.data(), montant.size(), "%s €", ecrireMontant(etape.montant, t));
+        std::replace(montant.begin(), montant.end(), '.', ',');
+        std::printf("Commande n° %lld remise (%s, %s).\n\n", numero, direMot(etape.mot.data()),
+                    montant.data());
+    } else if (vie == Vie::Annulee) {
+        std::printf("Commande n° %lld annulée (%s).\n\n", numero, direMot(etape.mot.data()));
+    } else {
+        std::printf("Commande n° %lld prête.\n\n", numero);
+    }
+}
 
 // Les totaux d'une commande ou d'un jour, en euros à la française.
 void afficherTotaux(double total, double deduit, const char* fin)
@@ -53,10 +140,11 @@ void afficherTotaux(double total, double deduit, const char* fin)
                 enEuros(deduit).data(), enEuros(total - deduit).data(), fin);
 }
 
-void afficherCommande(const Commande& c)
+void afficherCommande(const Commande& c, Vie vie)
 {
     // L'heure : les huit caractères après le « T » de la date.
-    std::printf("Commande n° %d, %.8s, client %d\n", c.numero, c.date.data() + 11, c.numClient);
+    std::printf("Commande n° %d, %.8s, client %d, %s\n", c.numero, c.date.data() + 11, c.numClient,
+                direVie(vie == Vie::Inconnue ? Vie::Recue : vie));
     std::printf("     Réf.     Qté  Poids u. (kg)  Vol. u. (l)  P.U. (€)  Montant (€)\n");
     for (int i = 0; i < c.nb; ++i) {
         const LigneCommande& l = c.lignes[i];
@@ -140,14 +228,19 @@ void traiterLigne(const char* ligne, std::size_t longueur, long numero, const ch
     bool listee = !bilan.formatInconnu && enCommande &&
                   (jour == nullptr || commandeDuJour(ligne, longueur, jour));
     chainerLigne(ligne, longueur, numero, listee || !enCommande, bilan);
-    if (!listee) {
+    if (jour == nullptr && !enCommande && !bilan.formatInconnu) {
+        direEtape(ligne, longueur, bilan);
+    }
+    if (!listee || bilan.pretes) {
         return;
     }
     if (!lireCommande(ligne, longueur, commande)) {
         signalerIllisible(numero, bilan);
         return;
     }
-    afficherCommande(commande);
+    afficherCommande(commande, bilan.vies != nullptr && jour != nullptr
+                                   ? vieDe(*bilan.vies, commande.numero)
+                                   : Vie::Recue);
     ++bilan.nb;
     bilan.total += d(commande.total);
     bilan.deduit += commande.deduit;
@@ -347,6 +440,8 @@ int listerCommandes(const char* jour, bool suivreAussi)
     }
     std::printf("Commandes du %s\n\n", jour);
     Bilan bilan;
+    static Vies vies;
+    bilan.vies = lireVies(jour, vies) ? &vies : nullptr;
     long numero = 0;
     long long position = 0;
     if (journal != nullptr) {
@@ -361,4 +456,69 @@ int listerCommandes(const char* jour, bool suivreAussi)
         std::fclose(journal);
     }
     return bilan.illisible || bilan.fausse != 0 ? STATUT_ECHEC : STATUT_REUSSI;
+}
+
+int afficherPretes()
+{
+    preparerSignaux(Signaux::Suivi);
+    static Ouvertes ouvertes;
+    if (!lireOuvertes(ouvertes)) {
+        afficherErreur("magasin : %s : %s\n", CHEMIN_COMMANDES, raisonSysteme(errno));
+        return STATUT_ECHEC;
+    }
+    pretes.nb = 0;
+    for (int i = 0; i < ouvertes.nb; ++i) {
+        auto k = static_cast<std::size_t>(i);
+        if (ouvertes.statut[k] == Statut::Prete) {
+            changerPretes(ouvertes.numero[k], true);
+        }
+    }
+    std::sort(pretes.numero.begin(), pretes.numero.begin() + pretes.nb);
+    dessinerPretes();
+    std::FILE* journal = ouvrirCommandes();
+    Bilan bilan;
+    bilan.pretes = true;
+    long numero = 0;
+    long long position = 0;
+    if (journal != nullptr) {
+        std::fseek(journal, 0, SEEK_END);
+        position = std::ftell(journal);
+        numero = 1; // les lignes d'avant sont lues : la suivante n'est pas la première
+    }
+    suivre(journal, numero, position, bilan);
+    return STATUT_REUSSI;
+}
+
+const char* direVie(Vie vie)
+{
+    switch (vie) {
+    case Vie::Recue:
+        return "reçue";
+    case Vie::Prete:
+        return "prête";
+    case Vie::Remise:
+        return "remise";
+    case Vie::Annulee:
+        return "annulée";
+    case Vie::Inconnue:
+        break;
+    }
+    return "inconnue";
+}
+
+const char* direMot(const char* mot)
+{
+    constexpr std::array<std::array<const char*, 2>, 7> mots = {{{"carte", "carte"},
+                                                                 {"especes", "espèces"},
+                                                                 {"cheque", "chèque"},
+                                                                 {"absent", "client absent"},
+                                                                 {"refus", "refus du client"},
+                                                                 {"erreur", "erreur"},
+                                                                 {"rupture", "rupture de stock"}}};
+    for (const auto& m : mots) {
+        if (std::strcmp(mot, m[0]) == 0) {
+            return m[1];
+        }
+    }
+    return mot;
 }

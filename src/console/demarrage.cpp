@@ -3,6 +3,7 @@
 #include "console/demarrage.hpp"
 #include "client/borne.hpp"
 #include "console/commandes.hpp"
+#include "console/comptoir.hpp"
 #include "console/journal.hpp"
 #include "console/programme.hpp"
 #include "es/saisie.hpp"
@@ -47,10 +48,16 @@ void afficherAide()
                 "                           inférieures à 1 (les bornes)\n"
                 "      --commandes        liste les commandes du jour pour le comptoir, puis\n"
                 "                           leurs totaux\n"
+                "      --comptoir         ouvre l'interface du comptoir : les commandes à\n"
+                "                           servir, prêtes, encaissées et remises, ou\n"
+                "                           annulées, et les totaux du jour\n"
                 "      --jour=AAAA-MM-JJ  avec --commandes, les commandes de ce jour-là ; avec\n"
                 "                           --cloturer, le jour à clore\n"
                 "      --suivre           avec --commandes, attend ensuite chaque nouvelle\n"
-                "                           commande et l'affiche (Ctrl-C pour arrêter)\n"
+                "                           commande et chaque étape au comptoir, et les\n"
+                "                           affiche (Ctrl-C pour arrêter)\n"
+                "      --pretes           avec --commandes --suivre, l'écran des clients :\n"
+                "                           les numéros des commandes prêtes, en grand\n"
                 "      --cloturer         clôt le jour (aujourd'hui par défaut), et son mois\n"
                 "                           et son année quand il les finit ; affiche chaque\n"
                 "                           clôture et son empreinte, à garder\n"
@@ -95,7 +102,17 @@ void afficherVersion()
                 MAGASIN_VERSION);
 }
 
-enum class Action { Seance, Aide, Version, Commandes, Verifier, Cloturer, Archiver, Reprendre };
+enum class Action {
+    Seance,
+    Aide,
+    Version,
+    Commandes,
+    Verifier,
+    Cloturer,
+    Archiver,
+    Reprendre,
+    Comptoir,
+};
 
 // Ce que demande la ligne de commande.
 struct Demande {
@@ -106,6 +123,7 @@ struct Demande {
     bool inactiviteDonnee = false;
     std::array<char, TAILLE_JOUR> jour{}; // AAAA-MM-JJ ; vide : aujourd'hui
     bool suivre = false;
+    bool pretes = false; // avec --commandes --suivre : l'écran des clients
     RegleCagnotte cagnotte = RegleCagnotte::Ajout;
     bool cagnotteDonnee = false;
     const char* fichier = nullptr;   // après --verifier
@@ -225,8 +243,8 @@ int lireAnnee(const char* texte, Demande& demande)
 int agir(Demande& demande, Action action)
 {
     if (demande.actionDonnee && demande.action != action) {
-        return refuser("--commandes, --verifier, --cloturer, --archiver et --reprendre "
-                       "s'excluent");
+        return refuser("--commandes, --comptoir, --verifier, --cloturer, --archiver et "
+                       "--reprendre s'excluent");
     }
     demande.action = action;
     demande.actionDonnee = true;
@@ -305,8 +323,12 @@ int lireArguments(int argc, char** argv, Demande& demande)
             statut = agir(demande, Action::Archiver);
         } else if (egal(a, "--reprendre")) {
             statut = agir(demande, Action::Reprendre);
+        } else if (egal(a, "--comptoir")) {
+            statut = agir(demande, Action::Comptoir);
         } else if (egal(a, "--suivre")) {
             demande.suivre = true;
+        } else if (egal(a, "--pretes")) {
+            demande.pretes = true;
         } else if (egal(a, "--responsable")) {
             statut = choisir(demande, INTERFACE_RESPONSABLE);
         } else if (egal(a, "--")) {
@@ -329,8 +351,9 @@ int verifierDemande(const Demande& demande)
     bool commandes = demande.action == Action::Commandes;
     bool journal = demande.action != Action::Seance;
     if (journal && demande.interface != INTERFACE_A_DEMANDER) {
-        return refuser("--commandes, --verifier, --cloturer, --archiver et --reprendre ne se "
-                       "combinent pas avec --client, --responsable ni --borne");
+        return refuser("--commandes, --comptoir, --verifier, --cloturer, --archiver et "
+                       "--reprendre ne se combinent pas avec --client, --responsable ni "
+                       "--borne");
     }
     if (demande.cagnotteDonnee && (journal || demande.interface == INTERFACE_RESPONSABLE)) {
         return refuser("l'option --cagnotte ne s'emploie qu'avec l'interface client (--client, "
@@ -341,6 +364,9 @@ int verifierDemande(const Demande& demande)
     }
     if (!commandes && demande.suivre) {
         return refuser("l'option --suivre ne sert qu'avec --commandes");
+    }
+    if (demande.pretes && (!commandes || !demande.suivre || demande.jour[0] != '\0')) {
+        return refuser("l'option --pretes ne sert qu'avec --commandes --suivre, sans --jour");
     }
     if (demande.empreinte != nullptr && demande.action != Action::Verifier) {
         return refuser("l'option --empreinte ne sert qu'avec --verifier");
@@ -372,6 +398,9 @@ int listerLesCommandes(Demande& demande)
                    "(voir -C DOSSIER).\n",
                    stderr);
         return STATUT_USAGE;
+    }
+    if (demande.pretes) {
+        return statutApresSortie(afficherPretes());
     }
     return statutApresSortie(listerCommandes(demande.jour.data(), demande.suivre));
 }
@@ -429,6 +458,14 @@ int demarrer(int argc, char** argv)
     }
     if (demande.action == Action::Commandes) {
         return listerLesCommandes(demande);
+    }
+    if (demande.action == Action::Comptoir) {
+        preparerSignaux(Signaux::Seance);
+        declarerEntreeTerminal(isatty(STDIN_FILENO) == 1);
+        annoncerDossierAbsent();
+        bool journalSain = annoncerJournal();
+        int statut = lancerComptoir();
+        return statutApresSortie(journalSain ? statut : STATUT_ECHEC);
     }
     if (demande.action != Action::Seance) {
         preparerSignaux(Signaux::Tenue);

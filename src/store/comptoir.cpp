@@ -4,6 +4,7 @@
 // Les enregistrements des étapes sont décrits en tête de store/chaine.cpp.
 #include "store/comptoir.hpp"
 #include "store/journal.hpp"
+#include "store/sauvegarde.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -222,6 +223,11 @@ bool journaliserAuRegistre(void* contexte, float avant, float apres)
     return journaliser(p);
 }
 
+bool egalMot(const std::array<char, 16>& mot, const char* attendu)
+{
+    return std::strcmp(mot.data(), attendu) == 0;
+}
+
 bool vivante(Vie vie, Pas pas)
 {
     return pas == Pas::Prete ? vie == Vie::Recue : vie == Vie::Recue || vie == Vie::Prete;
@@ -284,6 +290,10 @@ Issue franchir(const EtapeDemandee& demande, EtapeFaite& faite, Accord& accord)
     }
     auto k = static_cast<std::size_t>(i);
     faite.etape = EtapeLue{};
+    faite.etape.sorte = demande.pas == Pas::Prete    ? Sorte::Prete
+                        : demande.pas == Pas::Remise ? Sorte::Remise
+                                                     : Sorte::Annulation;
+    std::snprintf(faite.etape.mot.data(), faite.etape.mot.size(), "%s", demande.mot);
     faite.etape.montant = ouvertes.total[k];
     ajouterMontant(faite.etape.montant, oppose(ouvertes.deduit[k]));
     faite.etape.credit = demande.pas == Pas::Annulation ? ouvertes.credit[k] : Montant{};
@@ -311,4 +321,131 @@ Issue franchir(const EtapeDemandee& demande, EtapeFaite& faite, Accord& accord)
     default:
         return Issue::Echec;
     }
+}
+
+bool lireCommandeA(long long position, Commande& commande)
+{
+    long long taille = 0;
+    Descripteur journal(ouvrirJournalALire(taille));
+    bool lue = false;
+    return journal.fd >= 0 &&
+           parcourirLignes(journal.fd, position, taille,
+                           [&](const char* l, std::size_t n, long long) {
+                               lue = lireCommande(l, n, commande);
+                               return false;
+                           }) &&
+           lue;
+}
+
+bool lireJournee(const Periode& jour, Journee& j)
+{
+    j = Journee{};
+    long long taille = 0;
+    Descripteur journal(ouvrirJournalALire(taille));
+    if (journal.fd < 0) {
+        return errno == ENOENT;
+    }
+    static Etat etat;
+    static Ouvertes ouvertes;
+    etat = etatInitial();
+    ouvertes = Ouvertes{};
+    long long ligne = 0;
+    Faute faute = Faute::Aucune;
+    bool lu = parcourirLignes(journal.fd, 0, taille, [&](const char* l, std::size_t n, long long) {
+        ++ligne;
+        if (ligne == 1 && sorteDe(l, n) == Sorte::Entete) {
+            lirePremiereLigne(l, n, etat);
+            return true;
+        }
+        Sorte sorte = sorteDe(l, n);
+        EtapeLue etape;
+        long long numero = numeroNomme(l, n, sorte, etape);
+        int ouverte = trouverOuverte(ouvertes, numero);
+        Montant totalAvant =
+            ouverte >= 0 ? ouvertes.total[static_cast<std::size_t>(ouverte)] : Montant{};
+        faute = suivre(etat, l, n, &ouvertes);
+        if (faute != Faute::Aucune) {
+            return false;
+        }
+        Champs c = decouper(l, n);
+        Montant total;
+        bool duJour = sorte == Sorte::Commande
+                          ? commandeDuJour(l, n, jour.data()) && champMontant(c, 4, total)
+                          : std::memcmp(etape.date.data(), jour.data(), 10) == 0;
+        if (numero == 0 || !duJour) {
+            return true;
+        }
+        if (sorte == Sorte::Commande) {
+            ++j.nb;
+            ajouterMontant(j.total, total);
+        } else if (sorte == Sorte::Remise) {
+            std::size_t m = egalMot(etape.mot, "carte") ? 0 : egalMot(etape.mot, "especes") ? 1 : 2;
+            ajouterMontant(j.encaisse[m], etape.montant);
+        } else if (sorte == Sorte::Annulation) {
+            ++j.annulees;
+            ajouterMontant(j.annule, totalAvant); // lu avant que l'annulation ne la ferme
+        }
+        return true;
+    });
+    if (lu && faute != Faute::Aucune) {
+        errno = EBADMSG;
+        return false;
+    }
+    for (int i = 0; i < ouvertes.nb; ++i) {
+        auto k = static_cast<std::size_t>(i);
+        Montant reste = ouvertes.total[k];
+        ajouterMontant(reste, oppose(ouvertes.deduit[k]));
+        ajouterMontant(j.reste, reste);
+    }
+    return lu;
+}
+
+Vie vieDonnee(const char* ligne, std::size_t longueur, long long& numero, EtapeLue& etape)
+{
+    Sorte sorte = sorteDe(ligne, longueur);
+    numero = numeroNomme(ligne, longueur, sorte, etape);
+    if (numero == 0) {
+        return Vie::Inconnue;
+    }
+    switch (sorte) {
+    case Sorte::Commande:
+        return Vie::Recue;
+    case Sorte::Prete:
+        return Vie::Prete;
+    case Sorte::Remise:
+        return Vie::Remise;
+    default:
+        return Vie::Annulee;
+    }
+}
+
+bool lireVies(const char* jour, Vies& vies)
+{
+    vies.premier = 0;
+    vies.vie.fill(Vie::Inconnue);
+    long long taille = 0;
+    Descripteur journal(ouvrirJournalALire(taille));
+    if (journal.fd < 0) {
+        return errno == ENOENT;
+    }
+    return parcourirLignes(journal.fd, 0, taille, [&](const char* l, std::size_t n, long long) {
+        long long numero = 0;
+        EtapeLue etape;
+        Vie vie = vieDonnee(l, n, numero, etape);
+        if (vie == Vie::Recue && vies.premier == 0 && commandeDuJour(l, n, jour)) {
+            vies.premier = numero;
+        }
+        long long i = numero - vies.premier;
+        if (vie != Vie::Inconnue && vies.premier > 0 && i >= 0 && i < CAPACITE_VIES) {
+            vies.vie[static_cast<std::size_t>(i)] = vie;
+        }
+        return true;
+    });
+}
+
+Vie vieDe(const Vies& vies, long long numero)
+{
+    long long i = numero - vies.premier;
+    return vies.premier > 0 && i >= 0 && i < CAPACITE_VIES ? vies.vie[static_cast<std::size_t>(i)]
+                                                           : Vie::Inconnue;
 }

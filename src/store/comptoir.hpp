@@ -3,12 +3,21 @@
 // passage. Rien n'est affiché : chaque opération rend ce qu'elle a trouvé ou fait.
 #pragma once
 
-#include "store/sauvegarde.hpp"
 #include "store/tenue.hpp"
 
 #include <array>
 
 enum class Pas : unsigned char { Prete, Remise, Annulation };
+
+// Ce qu'une étape a pu faire à la cagnotte de son client.
+enum class CagnotteAuComptoir : unsigned char {
+    Portee,            // au journal, puis au registre
+    ClientAbsent,      // le client n'est plus au registre : rien n'est fait
+    TropElevee,        // la cagnotte sortirait des flottants : rien n'est fait
+    JournalRate,       // l'enregistrement n'est pas entré au journal : rien n'est fait
+    RegistreIllisible, // le registre ne se lit pas : rien n'est fait
+    RegistreRate,      // au journal, mais le registre n'a pas pu s'écrire
+};
 enum class Vie : unsigned char { Inconnue, Recue, Prete, Remise, Annulee };
 
 // Une étape d'une commande, telle que le journal la garde.
@@ -62,3 +71,33 @@ struct EtapeFaite {
 // au registre. Un registre qui ne se lit pas ne laisse rien écrire (Echec, faite.cagnotte le
 // dit).
 Issue franchir(const EtapeDemandee& demande, EtapeFaite& faite, Accord& accord);
+
+// La commande dont la ligne commence à position dans le journal. Faux si elle ne s'y lit pas.
+bool lireCommandeA(long long position, Commande& commande);
+
+// Les totaux d'un jour au comptoir : ses commandes, l'encaissé par moyen, l'annulé, et ce qui
+// reste à encaisser des commandes ouvertes (de tout jour).
+struct Journee {
+    long long nb = 0;
+    Montant total;
+    std::array<Montant, 3> encaisse{}; // carte, espèces, chèque
+    long long annulees = 0;
+    Montant annule;
+    Montant reste;
+};
+// Faux, errno posé (EBADMSG : le journal ne se vérifie pas), s'il ne se lit pas.
+bool lireJournee(const Periode& jour, Journee& journee);
+
+// Où en sont les commandes d'un jour (et celles d'après), lues au journal sans verrou : la
+// vie de chacune à partir de la première du jour.
+constexpr int CAPACITE_VIES = 1 << 17;
+struct Vies {
+    long long premier = 0; // la première commande du jour, 0 s'il n'y en a pas
+    std::array<Vie, CAPACITE_VIES> vie{};
+};
+// Faux, errno posé, si le journal ne se lit pas.
+bool lireVies(const char* jour, Vies& vies);
+Vie vieDe(const Vies& vies, long long numero);
+// La vie qu'une ligne du journal donne à la commande qu'elle nomme (Inconnue : aucune) ; son
+// numéro et l'étape dans numero et etape.
+Vie vieDonnee(const char* ligne, std::size_t longueur, long long& numero, EtapeLue& etape);

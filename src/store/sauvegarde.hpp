@@ -3,6 +3,7 @@
 // séance.
 #pragma once
 
+#include "store/comptoir.hpp"
 #include "store/fichier.hpp"
 #include "store/lignes.hpp"
 
@@ -134,15 +135,6 @@ void sauverRegistre(const Changements& changements, const Demande& demande, Bila
                     const Verrou* tenu, JournalOuvert* ouvert, bool repris);
 void sauverCatalogue(const Changements& changements, const Demande& demande, Bilan& bilan);
 
-// Ce que changerCagnotte a pu faire.
-enum class CagnotteAuComptoir : unsigned char {
-    Portee,            // au journal, puis au registre
-    ClientAbsent,      // le client n'est plus au registre : rien n'est fait
-    TropElevee,        // la cagnotte sortirait des flottants : rien n'est fait
-    JournalRate,       // l'enregistrement n'est pas entré au journal : rien n'est fait
-    RegistreIllisible, // le registre ne se lit pas : rien n'est fait
-    RegistreRate,      // au journal, mais le registre n'a pas pu s'écrire
-};
 // Sous le verrou tenu, relit le registre et donne à la cagnotte du client le changement,
 // après que journaliser(contexte, avant, après) a mis au journal ce qui le fait (faux : rien
 // n'est changé) ; puis écrit le registre.
