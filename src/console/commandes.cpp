@@ -106,7 +106,7 @@ void dessinerPretes()
 }
 
 // Une étape lue à la suite du journal : dite d'une ligne, ou portée à l'écran des clients.
-void direEtape(const char* ligne, std::size_t longueur, Bilan& bilan)
+void direEtape(const char* ligne, std::size_t longueur, const Bilan& bilan)
 {
     long long numero = 0;
     EtapeLue etape;
@@ -119,8 +119,8 @@ void direEtape(const char* ligne, std::size_t longueur, Bilan& bilan)
         dessinerPretes();
         return;
     }
-    TexteMontant t{};
     if (vie == Vie::Remise) {
+        TexteMontant t{};
         Euros montant = enEuros(0.0);
         std::snprintf(montant.data(), montant.size(), "%s €", ecrireMontant(etape.montant, t));
         std::replace(montant.begin(), montant.end(), '.', ',');
@@ -508,16 +508,20 @@ const char* direVie(Vie vie)
 
 const char* direMot(const char* mot)
 {
-    constexpr std::array<std::array<const char*, 2>, 7> mots = {{{"carte", "carte"},
-                                                                 {"especes", "espèces"},
-                                                                 {"cheque", "chèque"},
-                                                                 {"absent", "client absent"},
-                                                                 {"refus", "refus du client"},
-                                                                 {"erreur", "erreur"},
-                                                                 {"rupture", "rupture de stock"}}};
-    for (const auto& m : mots) {
-        if (std::strcmp(mot, m[0]) == 0) {
-            return m[1];
+    struct Mot {
+        const char* journal;
+        const char* dit;
+    };
+    constexpr std::array<Mot, 7> mots = {{{"carte", "carte"},
+                                          {"especes", "espèces"},
+                                          {"cheque", "chèque"},
+                                          {"absent", "client absent"},
+                                          {"refus", "refus du client"},
+                                          {"erreur", "erreur"},
+                                          {"rupture", "rupture de stock"}}};
+    for (const Mot& m : mots) {
+        if (std::strcmp(mot, m.journal) == 0) {
+            return m.dit;
         }
     }
     return mot;

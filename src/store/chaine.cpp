@@ -181,7 +181,6 @@ Faute avancerCommande(Etat& e, const Champs& c, const char* corps, std::size_t l
     Montant total;
     Montant credit;
     Montant deduit;
-    long long client = 0;
     if (!champNaturel(c, 0, numero) || c.nb < 7 || !dateValide(c.debut[1], c.longueur[1]) ||
         !champNaturel(c, 3, nb) || !champMontant(c, 4, total) || !champMontant(c, 5, credit) ||
         !champMontant(c, 6, deduit)) {
@@ -203,6 +202,7 @@ Faute avancerCommande(Etat& e, const Champs& c, const char* corps, std::size_t l
     e = suite;
     e.numero = numero;
     if (ouvertes != nullptr) {
+        long long client = 0;
         champNaturel(c, 2, client); // un client négatif ou illisible ne se retrouve pas
         ouvrir(*ouvertes, numero, static_cast<int>(std::min<long long>(client, 2147483647)),
                finitPar(corps, longueur, " paiement"), total, deduit, credit);
@@ -221,12 +221,7 @@ int ouverteDeLEtape(const Ouvertes* o, long long numero, Faute& faute)
 
 bool motDans(const Champs& c, int i, std::initializer_list<const char*> mots)
 {
-    for (const char* mot : mots) {
-        if (egal(c, i, mot)) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(mots.begin(), mots.end(), [&](const char* mot) { return egal(c, i, mot); });
 }
 
 // prete N DATE

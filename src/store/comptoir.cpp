@@ -313,14 +313,11 @@ Issue franchir(const EtapeDemandee& demande, EtapeFaite& faite, Accord& accord)
     faite.cagnotte =
         changerCagnotte(c.numClient, changement, tenu, journaliserAuRegistre, &p, faite.registre);
     accord = tenue.accord;
-    switch (faite.cagnotte) {
-    case CagnotteAuComptoir::Portee:
-        return Issue::Faite;
-    case CagnotteAuComptoir::RegistreRate:
-        return Issue::Faite; // au journal : le registre le dit, à reprendre au bureau
-    default:
-        return Issue::Echec;
-    }
+    // Un registre qui n'a pas pu s'écrire après l'étape : elle est au journal, le comptoir le
+    // dit, à reprendre au bureau.
+    bool auJournal = faite.cagnotte == CagnotteAuComptoir::Portee ||
+                     faite.cagnotte == CagnotteAuComptoir::RegistreRate;
+    return auJournal ? Issue::Faite : Issue::Echec;
 }
 
 bool lireCommandeA(long long position, Commande& commande)
