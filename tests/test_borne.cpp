@@ -25,6 +25,7 @@ const std::string EFFACER = "\033[H\033[2J\033[3J";
 const std::string OUVRIR = "0\n100\n100\n"; // pas de budget, 100 litres, 100 kg
 const std::string ACHAT = "2\n10\n1\n";     // un article à 10 : un crédit de 1
 const std::string HORS_SERVICE = "\nBorne hors service : adressez-vous au comptoir.\n";
+const std::string CODE = "Entrez votre code : ";
 
 // Le contrôle de flux (IXON) du terminal de la borne, lu de son côté esclave.
 tcflag_t controleDeFlux(const Processus& p)
@@ -69,6 +70,17 @@ class Borne : public testing::Test {
     {
         arguments.insert(arguments.begin(), "--borne");
         return lancer(dossier, {.arguments = arguments, .terminal = terminal});
+    }
+
+    // Un nouveau code pour le client, donné par le bureau (magasin --code) : les six chiffres
+    // qu'il affiche une fois.
+    std::string donnerCode(int client)
+    {
+        Processus p = lancer(dossier, {.arguments = {"--code", std::to_string(client)}});
+        EXPECT_EQ(finir(p), 0) << p.erreursRecues;
+        std::string debut = "Code du client " + std::to_string(client) + " : ";
+        std::size_t i = p.recu.find(debut);
+        return i == std::string::npos ? "" : p.recu.substr(i + debut.size(), 6);
     }
 
     // La borne sert de nouveau : le client suivant (2) ouvre sa séance ; puis SIGTERM la
@@ -461,8 +473,9 @@ TEST_F(Borne, UnCaractereDeControleNeFaitPasPartieDuNombre)
 TEST_F(Borne, LaCaisseDitCeQuiResteARegler)
 {
     ecrireFichier(dossier / "donnee" / "client.txt", ::registre({{1, 5}, {2, 0}}));
+    std::string code = donnerCode(1);
     Processus p = borne(false, {"--inactivite=0", "--cagnotte=paiement"});
-    ecrire(p, "1\n" + OUVRIR + ACHAT + "9\n1\n4\n");
+    ecrire(p, "1\n" + OUVRIR + ACHAT + "9\n1\n" + code + "\n4\n");
     EXPECT_TRUE(
         attendre(p, DEDUIT + commandeAuPaiement(1, "6,00 €", "0,60 €") + AU_REVOIR + NUMERO))
         << p.recu;
@@ -477,19 +490,21 @@ TEST_F(Borne, LaCaisseDitCeQuiResteARegler)
 TEST_F(Borne, LaDeductionDitCeQuiPeutSeDeduire)
 {
     ecrireFichier(dossier / "donnee" / "client.txt", ::registre({{1, 0}, {2, 5}, {3, 50}}));
+    std::string code2 = donnerCode(2);
+    std::string code3 = donnerCode(3);
     Processus p = borne(false, {"--inactivite=0", "--cagnotte=paiement"});
     ecrire(p, "1\n" + OUVRIR + ACHAT + "9\n");
     ASSERT_TRUE(attendre(p, commandeAuPaiement(1, "10,00 €", "1,00 €") + AU_REVOIR + NUMERO))
         << p.recu;
     EXPECT_EQ(p.recu.find(QUESTION_CAISSE), std::string::npos) << p.recu;
-    ecrire(p, "2\n" + OUVRIR + ACHAT + "9\n1\n8\n4\n");
-    ASSERT_TRUE(attendre(p, QUESTION_CAISSE + MONTANT + "Vous pouvez déduire au plus 5,00 €.\n" +
-                                MONTANT + DEDUIT + commandeAuPaiement(2, "6,00 €", "0,60 €") +
-                                AU_REVOIR + NUMERO))
+    ecrire(p, "2\n" + OUVRIR + ACHAT + "9\n1\n" + code2 + "\n8\n4\n");
+    ASSERT_TRUE(attendre(p, QUESTION_CAISSE + CODE + MONTANT +
+                                "Vous pouvez déduire au plus 5,00 €.\n" + MONTANT + DEDUIT +
+                                commandeAuPaiement(2, "6,00 €", "0,60 €") + AU_REVOIR + NUMERO))
         << p.recu;
-    ecrire(p, "3\n" + OUVRIR + ACHAT + "9\n1\n20\n15\n");
-    ASSERT_TRUE(attendre(p, QUESTION_CAISSE + MONTANT + "Vous pouvez déduire au plus 10,00 €.\n" +
-                                MONTANT +
+    ecrire(p, "3\n" + OUVRIR + ACHAT + "9\n1\n" + code3 + "\n20\n15\n");
+    ASSERT_TRUE(attendre(p, QUESTION_CAISSE + CODE + MONTANT +
+                                "Vous pouvez déduire au plus 10,00 €.\n" + MONTANT +
                                 "Montant supérieur au total à payer. Impossible de déduire la "
                                 "cagnotte.\n" +
                                 commandeAuPaiement(3, "10,00 €", "1,00 €") + AU_REVOIR + NUMERO))

@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         // La tenue du journal : une action à la fois, chacune ses seules options.
         CasOptions{{"--verifier", "--cloturer"},
                    "",
-                   refus("--commandes, --comptoir, --verifier, --cloturer, --archiver et "
+                   refus("--commandes, --comptoir, --code, --verifier, --cloturer, --archiver et "
                          "--reprendre s'excluent"),
                    2},
         CasOptions{{"--archiver"}, "", refus("--archiver demande l'année : --annee=AAAA"), 2},
@@ -237,8 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2},
         CasOptions{{"--verifier", "--borne"},
                    "",
-                   refus("--commandes, --comptoir, --verifier, --cloturer, --archiver et "
-                         "--reprendre ne se combinent pas avec --client, --responsable ni "
+                   refus("--commandes, --comptoir, --code, --verifier, --cloturer, --archiver "
+                         "et --reprendre ne se combinent pas avec --client, --responsable ni "
                          "--borne"),
                    2},
         CasOptions{{"-C", "absent"}, "", "magasin : dossier « absent » introuvable\n", 2},

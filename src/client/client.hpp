@@ -73,6 +73,9 @@ int ajouter_article_au_panier(int numClient, float volumeDisponible, float charg
                               int nbArticles, std::span<const int> numClients,
                               std::span<float> cagnottes, int nbClients, std::span<int> refs,
                               std::span<int> quantites, int& nbLignes);
+// À une borne, la cagnotte ne se montre pas dans les récapitulatifs (voir le code en caisse).
+void cacherCagnotte(bool cacher);
+
 void affiche_recap_panier(std::span<const int> refs, std::span<const int> quantites, int nbLignes,
                           std::span<const int> refArticles, std::span<const float> poids,
                           std::span<const float> volumes, std::span<const float> prix,

@@ -6,6 +6,7 @@
 #include "es/signaux.hpp"
 
 #include "store/changements.hpp"
+#include "store/codes.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,12 +32,15 @@ struct Caisse {
 // La question de la caisse et son montant, lus avant de toucher au registre. Rend
 // LECTURE_OK avec un montant à déduire, ou LECTURE_ECHEC. Le montant doit être un nombre
 // fini et positif ou nul : un montant négatif augmenterait la cagnotte.
-int demander_deduction(float& montant)
+int demander_deduction(float& montant, int (*avantLeMontant)(int), int numClient)
 {
     std::printf("Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour "
                 "Non) : ");
     int reponse = 0;
     if (lireEntier(reponse) != LECTURE_OK || reponse != 1) {
+        return LECTURE_ECHEC;
+    }
+    if (avantLeMontant != nullptr && avantLeMontant(numClient) != LECTURE_OK) {
         return LECTURE_ECHEC;
     }
     std::printf("Entrez le montant à déduire de votre cagnotte : ");
@@ -45,6 +49,42 @@ int demander_deduction(float& montant)
         return LECTURE_ECHEC;
     }
     return LECTURE_OK;
+}
+
+// À une borne, le code du client avant le montant : sans lui, rien ne se déduit, et rien de
+// la cagnotte ne se montre. Rend LECTURE_OK pour un code juste.
+int demander_code(int numClient)
+{
+    viderLigne(); // le reste de la réponse « 1 » n'est pas le code
+    std::printf("Entrez votre code : ");
+    std::array<char, 16> code{};
+    if (lireSecret(code.data(), code.size()) != LECTURE_OK) {
+        return LECTURE_ECHEC;
+    }
+    int echecs = 0;
+    switch (verifierCode(numClient, code.data(), echecs)) {
+    case Verdict::Juste:
+        return LECTURE_OK;
+    case Verdict::Faux:
+        std::printf("Code faux : rien n'est déduit de votre cagnotte.\n");
+        if (echecs >= ECHECS_MAX) {
+            std::printf("Votre cagnotte est maintenant bloquée : demandez un nouveau code au "
+                        "bureau.\n");
+        }
+        break;
+    case Verdict::Bloque:
+        std::printf("Votre cagnotte est bloquée après trop de codes faux : demandez un nouveau "
+                    "code au bureau.\n");
+        break;
+    case Verdict::SansCode:
+        std::printf("Vous n'avez pas encore de code : demandez-le au bureau. Rien n'est déduit "
+                    "de votre cagnotte.\n");
+        break;
+    case Verdict::Illisible:
+        std::printf("Votre code n'a pas pu être vérifié : adressez-vous au comptoir.\n");
+        break;
+    }
+    return LECTURE_ECHEC;
 }
 
 // À une borne, un montant au-delà de ce qui peut se déduire (la cagnotte, et sous la règle du
@@ -150,7 +190,9 @@ int passer_en_caisse(const ReglesSeance& regles, Caisse& caisse)
         caisse.regle == RegleCagnotte::Paiement ? std::min(cagnotte, caisse.total) : cagnotte;
     float montant = 0.0F;
     bool deduire = false;
-    if (demander && demander_deduction(montant) == LECTURE_OK &&
+    if (demander &&
+        demander_deduction(montant, regles.borne ? demander_code : nullptr,
+                           caisse.session.numClient) == LECTURE_OK &&
         (!regles.borne || redemander_deduction(maximum, montant) == LECTURE_OK)) {
         if (caisse.regle == RegleCagnotte::Paiement && montant > caisse.total) {
             std::printf("Montant supérieur au total à payer. Impossible de déduire la "
@@ -279,6 +321,7 @@ FinSeance seance_client(const ReglesSeance& regles)
     Panier panier;
     panier.nb = 0;
     session.budget = BUDGET_AUCUN;
+    cacherCagnotte(regles.borne);
     if (!regles.borne) {
         charger_tables(articles, clients);
     }

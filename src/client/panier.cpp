@@ -95,12 +95,20 @@ void afficher_contenu(std::span<const int> refs, int nbLignes)
     std::printf("\n");
 }
 
+// À une borne, la cagnotte ne se montre qu'à qui a donné son code, en caisse : un numéro
+// essayé au hasard ne doit pas dire un solde.
+bool cagnotteCachee = false;
+
 // Le bilan qui clôt l'ajout d'une ligne (chiffres de la ligne) et le récapitulatif
 // (totaux du panier).
 void afficher_bilan(const Ligne& chiffres, float cagnotte, float volumeDisponible, float chargeMax)
 {
     std::printf("Prix total à payer: %.2f euros\n", static_cast<double>(chiffres.prix));
-    std::printf("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnotte));
+    if (cagnotteCachee) {
+        std::printf("Cagnotte totale : montrée en caisse, avec votre code\n");
+    } else {
+        std::printf("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnotte));
+    }
     std::printf("Volume utilise : %.2f litres\n", static_cast<double>(chiffres.volume));
     std::printf("Volume restant : %.2f litres\n",
                 static_cast<double>(volumeDisponible - chiffres.volume));
@@ -117,12 +125,16 @@ void afficher_ajout(int ref, int quantite, int indice, const Ligne& ligne, float
     std::printf("Référence : %d\nQuantité : %d\n", ref, quantite);
     std::printf("Récap :\n");
     std::printf("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n");
-    std::printf("%d   %d     %.2f        %.2f      %.2f     %.2f           %.2f      %.2f      "
-                "%.2f\n",
+    std::printf("%d   %d     %.2f        %.2f      %.2f     %.2f           %.2f      %.2f      ",
                 ref, quantite, static_cast<double>(poids[indice]),
                 static_cast<double>(volumes[indice]), static_cast<double>(prix[indice]),
                 static_cast<double>(ligne.poids), static_cast<double>(ligne.volume),
-                static_cast<double>(ligne.prix), static_cast<double>(cagnotte));
+                static_cast<double>(ligne.prix));
+    if (cagnotteCachee) {
+        std::printf("-\n");
+    } else {
+        std::printf("%.2f\n", static_cast<double>(cagnotte));
+    }
     afficher_bilan(ligne, cagnotte, volumeDisponible, chargeMax);
 }
 
@@ -326,4 +338,9 @@ void reinitialiser_panier(std::span<int> /*refs*/, std::span<int> /*quantites*/,
 {
     nbLignes = 0;
     std::printf("Panier réinitialisé avec succès.\n");
+}
+
+void cacherCagnotte(bool cacher)
+{
+    cagnotteCachee = cacher;
 }

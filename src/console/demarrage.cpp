@@ -8,6 +8,7 @@
 #include "console/programme.hpp"
 #include "es/saisie.hpp"
 #include "es/signaux.hpp"
+#include "store/codes.hpp"
 #include "store/store.hpp"
 
 #include <array>
@@ -68,6 +69,9 @@ void afficherAide()
                 "      --archiver         copie l'année close (--annee) dans\n"
                 "                           archives/commandes-AAAA.txt\n"
                 "      --annee=AAAA       avec --archiver, l'année à archiver\n"
+                "      --code=NUMERO      donne au client NUMERO un nouveau code de six\n"
+                "                           chiffres, affiché une fois, qui lui permet de\n"
+                "                           dépenser sa cagnotte à une borne\n"
                 "      --reprendre        accepte la perte d'un journal qui ne suit plus sa\n"
                 "                           tête (commandes.tete) : la numérotation continue\n"
                 "  -C, --dossier=DOSSIER  travaille dans DOSSIER comme si magasin y avait été\n"
@@ -112,6 +116,7 @@ enum class Action {
     Archiver,
     Reprendre,
     Comptoir,
+    Code,
 };
 
 // Ce que demande la ligne de commande.
@@ -129,6 +134,7 @@ struct Demande {
     const char* fichier = nullptr;   // après --verifier
     const char* empreinte = nullptr; // avec --verifier
     std::array<char, 5> annee{};     // avec --archiver
+    int client = 0;                  // avec --code
     bool actionDonnee = false;
 };
 
@@ -243,12 +249,28 @@ int lireAnnee(const char* texte, Demande& demande)
 int agir(Demande& demande, Action action)
 {
     if (demande.actionDonnee && demande.action != action) {
-        return refuser("--commandes, --comptoir, --verifier, --cloturer, --archiver et "
+        return refuser("--commandes, --comptoir, --code, --verifier, --cloturer, --archiver et "
                        "--reprendre s'excluent");
     }
     demande.action = action;
     demande.actionDonnee = true;
     return STATUT_REUSSI;
+}
+
+// --code NUMERO : un numéro de client, des chiffres seuls.
+int lireClientDuCode(const char* texte, Demande& demande)
+{
+    long long valeur = 0;
+    const char* c = texte;
+    while (*c >= '0' && *c <= '9' && valeur <= 2147483647) {
+        valeur = valeur * 10 + (*c - '0');
+        ++c;
+    }
+    if (c == texte || *c != '\0' || valeur < 1 || valeur > 2147483647) {
+        return refuser("numéro de client invalide : « %s »", texte);
+    }
+    demande.client = static_cast<int>(valeur);
+    return agir(demande, Action::Code);
 }
 
 // Une option qui prend une valeur : « nom valeur », « nom=valeur », et pour la forme courte
@@ -260,7 +282,8 @@ struct OptionAValeur {
     int (*lire)(const char* valeur, Demande& demande);
 };
 
-constexpr std::array<OptionAValeur, 6> OPTIONS_A_VALEUR = {{
+constexpr std::array<OptionAValeur, 7> OPTIONS_A_VALEUR = {{
+    {"--code", nullptr, "un numéro de client", lireClientDuCode},
     {"--inactivite", nullptr, "un nombre de secondes", lireInactivite},
     {"--jour", nullptr, "un jour AAAA-MM-JJ", lireJour},
     {"--empreinte", nullptr, "une empreinte (64 chiffres hexadécimaux)", lireEmpreinte},
@@ -351,8 +374,8 @@ int verifierDemande(const Demande& demande)
     bool commandes = demande.action == Action::Commandes;
     bool journal = demande.action != Action::Seance;
     if (journal && demande.interface != INTERFACE_A_DEMANDER) {
-        return refuser("--commandes, --comptoir, --verifier, --cloturer, --archiver et "
-                       "--reprendre ne se combinent pas avec --client, --responsable ni "
+        return refuser("--commandes, --comptoir, --code, --verifier, --cloturer, --archiver "
+                       "et --reprendre ne se combinent pas avec --client, --responsable ni "
                        "--borne");
     }
     if (demande.cagnotteDonnee && (journal || demande.interface == INTERFACE_RESPONSABLE)) {
@@ -403,6 +426,40 @@ int listerLesCommandes(Demande& demande)
         return statutApresSortie(afficherPretes());
     }
     return statutApresSortie(listerCommandes(demande.jour.data(), demande.suivre));
+}
+
+// --code : un nouveau code pour le client, dit une fois, et seul son hachage gardé.
+int donnerLeCode(int client)
+{
+    if (dossierDonneesAbsent()) {
+        std::fputs("magasin : pas de dossier donnee/ ici : pas de registre (voir -C DOSSIER).\n",
+                   stderr);
+        return STATUT_USAGE;
+    }
+    Code code{};
+    int erreur = 0;
+    switch (donnerCode(client, code, erreur)) {
+    case CodeDonne::Donne:
+        std::printf("Code du client %d : %s\nÀ remettre au client : il ne sera plus affiché.\n",
+                    client, code.data());
+        return STATUT_REUSSI;
+    case CodeDonne::ClientAbsent:
+        std::fprintf(stderr, "magasin : le client %d n'est pas au registre : pas de code.\n",
+                     client);
+        break;
+    case CodeDonne::RegistreIlisible:
+        std::fprintf(stderr, "magasin : %s : %s : pas de code.\n", CHEMIN_CLIENTS,
+                     raisonSysteme(erreur));
+        break;
+    case CodeDonne::HasardRate:
+        std::fprintf(stderr, "magasin : pas de hasard ou pas de libcrypt : pas de code.\n");
+        break;
+    case CodeDonne::NonEnregistre:
+        std::fprintf(stderr, "magasin : %s : %s : pas de code.\n", CHEMIN_CODES,
+                     raisonSysteme(erreur));
+        break;
+    }
+    return STATUT_ECHEC;
 }
 
 // Les actions sur le journal : un donnee/ où le trouver (sauf pour vérifier un fichier
@@ -458,6 +515,10 @@ int demarrer(int argc, char** argv)
     }
     if (demande.action == Action::Commandes) {
         return listerLesCommandes(demande);
+    }
+    if (demande.action == Action::Code) {
+        preparerSignaux(Signaux::Tenue);
+        return statutApresSortie(donnerLeCode(demande.client));
     }
     if (demande.action == Action::Comptoir) {
         preparerSignaux(Signaux::Seance);

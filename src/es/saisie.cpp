@@ -3,6 +3,9 @@
 
 #include <cstdio>
 
+#include <termios.h>
+#include <unistd.h>
+
 namespace {
 
 // L'entrée de la console est un seul flux pour tout le programme, comme stdin qu'elle lit :
@@ -58,6 +61,53 @@ int lireEntier(int& valeur)
 int lireReel(float& valeur)
 {
     return convertirReel(entree, valeur);
+}
+
+namespace {
+
+// L'écho du terminal coupé tant qu'il existe ; rendu par son destructeur.
+struct SansEcho {
+    termios origine{};
+    bool coupe = false;
+    SansEcho()
+    {
+        if (isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &origine) == 0) {
+            termios muet = origine;
+            muet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            coupe = tcsetattr(STDIN_FILENO, TCSANOW, &muet) == 0;
+        }
+    }
+    SansEcho(const SansEcho&) = delete;
+    SansEcho& operator=(const SansEcho&) = delete;
+    ~SansEcho()
+    {
+        if (coupe) {
+            tcsetattr(STDIN_FILENO, TCSANOW, &origine);
+        }
+    }
+};
+
+} // namespace
+
+int lireSecret(char* secret, std::size_t taille)
+{
+    SansEcho muet;
+    std::size_t n = 0;
+    int c = lireCaractere(entree);
+    while (c == ' ' || c == '\t') {
+        c = lireCaractere(entree);
+    }
+    while (c != '\n' && c != EOF) {
+        if (c != ' ' && c != '\t' && c != '\r' && n + 1 < taille) {
+            secret[n++] = static_cast<char>(c);
+        }
+        c = lireCaractere(entree);
+    }
+    secret[n] = '\0';
+    if (muet.coupe) {
+        std::fputs("\n", stdout); // le saut de ligne que l'écho n'a pas montré
+    }
+    return c == EOF && n == 0 ? FIN_ENTREE : LECTURE_OK;
 }
 
 namespace {

@@ -22,6 +22,10 @@ bool entreeFinie();
 void viderLigne();
 int lireEntier(int& valeur);
 int lireReel(float& valeur);
+// Une ligne tapée sans écho (un code) : l'écho du terminal coupé le temps de la lire, et
+// rendu sur tous les chemins. Les blancs qui l'entourent ne comptent pas ; une ligne plus
+// longue que secret est tronquée (et n'est donc pas un code). Rend LECTURE_OK, ou FIN_ENTREE.
+int lireSecret(char* secret, std::size_t taille);
 
 using VerifEntier = bool (*)(int);
 using VerifReel = bool (*)(float);

@@ -469,6 +469,20 @@ Faute archiver(const Etat& e, const Champs& c)
     return vide(e.anneeClose) || comparer(annee, e.anneeClose) > 0 ? Faute::Periode : Faute::Aucune;
 }
 
+// code N DATE, codefaux N DATE ECHECS, blocage N DATE : des événements du client N, qui
+// n'ouvrent aucun jour (le bureau donne un code même un jour clos).
+Faute evenementDeCode(Sorte sorte, const Champs& c)
+{
+    long long client = 0;
+    long long echecs = 0;
+    int attendus = sorte == Sorte::CodeFaux ? 4 : 3;
+    bool echecsLus = sorte != Sorte::CodeFaux || (champNaturel(c, 3, echecs) && echecs >= 1);
+    return c.nb == attendus && champNaturel(c, 1, client) && client > 0 &&
+                   dateValide(c.debut[2], c.longueur[2]) && echecsLus
+               ? Faute::Aucune
+               : Faute::Format;
+}
+
 Faute avancer(Etat& e, Sorte sorte, const char* corps, std::size_t longueur, Ouvertes* o)
 {
     Champs c = decouper(corps, longueur);
@@ -481,6 +495,10 @@ Faute avancer(Etat& e, Sorte sorte, const char* corps, std::size_t longueur, Ouv
         return remettre(e, c, o);
     case Sorte::Annulation:
         return annuler(e, c, o);
+    case Sorte::Code:
+    case Sorte::CodeFaux:
+    case Sorte::Blocage:
+        return evenementDeCode(sorte, c);
     case Sorte::Cloture: {
         Cloture k;
         return lireChampsCloture(c, k) ? clore(e, k) : Faute::Format;
@@ -626,6 +644,15 @@ Sorte sorteDe(const char* ligne, std::size_t longueur)
     }
     if (mot("annulation")) {
         return Sorte::Annulation;
+    }
+    if (mot("code")) {
+        return Sorte::Code;
+    }
+    if (mot("codefaux")) {
+        return Sorte::CodeFaux;
+    }
+    if (mot("blocage")) {
+        return Sorte::Blocage;
     }
     return mot("archive") ? Sorte::Archive : Sorte::Inconnue;
 }

@@ -54,6 +54,9 @@ enum class Sorte : unsigned char {
     Prete,      // prete N DATE : la commande N est prête au comptoir
     Remise,     // remise N DATE MOYEN MONTANT CREDIT : payée et remise
     Annulation, // annulation N DATE MOTIF CREDIT DEDUIT : annulée, la cagnotte rendue
+    Code,       // code N DATE : le bureau a donné un code au client N
+    CodeFaux,   // codefaux N DATE ECHECS : une borne a refusé un code du client N
+    Blocage,    // blocage N DATE : trop d'échecs, la cagnotte ne se dépense plus à une borne
     Inconnue,
 };
 

@@ -541,3 +541,18 @@ CagnotteAuComptoir changerCagnotte(int numClient, double changement, const Verro
     }
     return issue;
 }
+
+bool clientAuRegistre(int numClient, bool& present)
+{
+    present = false;
+    Lecture lecture(ouvrirDonnees(CHEMIN_CLIENTS));
+    if (lecture.fichier == nullptr) {
+        return errno == ENOENT;
+    }
+    static TableClients t;
+    bool aConserver = false;
+    t.nb =
+        lireFichier<FormatClients>(lecture.fichier, colonnes(t), CAPACITE_TABLE, false, aConserver);
+    present = trouver_index_client(numClient, t.numClient, t.nb) != INTROUVABLE;
+    return true;
+}

@@ -135,6 +135,10 @@ void sauverRegistre(const Changements& changements, const Demande& demande, Bila
                     const Verrou* tenu, JournalOuvert* ouvert, bool repris);
 void sauverCatalogue(const Changements& changements, const Demande& demande, Bilan& bilan);
 
+// Le registre lu sans verrou ni message : present dit si le client y est. Faux, errno posé,
+// s'il ne se lit pas (absent : il n'y est pas).
+bool clientAuRegistre(int numClient, bool& present);
+
 // Sous le verrou tenu, relit le registre et donne à la cagnotte du client le changement,
 // après que journaliser(contexte, avant, après) a mis au journal ce qui le fait (faux : rien
 // n'est changé) ; puis écrit le registre.

@@ -474,3 +474,28 @@ bool annoncerJournal()
     direDesaccord(accord);
     return false;
 }
+
+bool noterEvenement(const char* corps, std::size_t longueur, const Verrou* tenu)
+{
+    Tenue tenue;
+    if (!ouvrirTenue(tenue, false, tenu)) {
+        return false;
+    }
+    static Ecrits ecrits;
+    Texte t{.ecrits = ecrits};
+    dater(t.date);
+    t.ecrits.longueur = 0;
+    if (tenue.taille == 0) {
+        int n = std::snprintf(t.ecrits.texte.data(), t.ecrits.texte.size(), "%s\n", ENTETE_JOURNAL);
+        t.ecrits.longueur = static_cast<std::size_t>(n);
+    }
+    Etat& e = tenue.accord.etat;
+    if (!e.chainee &&
+        !preparerAjout(e, jourDe(t.date.data()), t.date.data(), 0, t.ecrits.texte.data(),
+                       t.ecrits.texte.size(), t.ecrits.longueur)) {
+        return false;
+    }
+    return ajouterEnregistrement(e, corps, longueur, t.ecrits.texte.data(), t.ecrits.texte.size(),
+                                 t.ecrits.longueur) &&
+           ecrireTenue(tenue, t.ecrits.texte.data(), t.ecrits.longueur);
+}

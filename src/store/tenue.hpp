@@ -58,3 +58,7 @@ struct Perte {
     Ecrits ecrits;
 };
 Issue reprendreJournal(Perte& perte, Accord& accord);
+
+// Ajoute au journal un événement qui n'ouvre aucun jour (corps, sans son empreinte), sous le
+// verrou tenu s'il le couvre. Faux, errno posé.
+bool noterEvenement(const char* corps, std::size_t longueur, const Verrou* tenu);
