@@ -120,12 +120,9 @@ void direEtape(const char* ligne, std::size_t longueur, const Bilan& bilan)
         return;
     }
     if (vie == Vie::Remise) {
-        TexteMontant t{};
-        Euros montant = enEuros(0.0);
-        std::snprintf(montant.data(), montant.size(), "%s €", ecrireMontant(etape.montant, t));
-        std::replace(montant.begin(), montant.end(), '.', ',');
+        EurosExacts montant{};
         std::printf("Commande n° %lld remise (%s, %s).\n\n", numero, direMot(etape.mot.data()),
-                    montant.data());
+                    enEurosExacts(etape.montant, montant));
     } else if (vie == Vie::Annulee) {
         std::printf("Commande n° %lld annulée (%s).\n\n", numero, direMot(etape.mot.data()));
     } else {
@@ -525,4 +522,12 @@ const char* direMot(const char* mot)
         }
     }
     return mot;
+}
+
+const char* enEurosExacts(const Montant& m, EurosExacts& e)
+{
+    TexteMontant texte{};
+    std::snprintf(e.data(), e.size(), "%s €", ecrireMontant(m, texte));
+    std::replace(e.begin(), e.end(), '.', ',');
+    return e.data();
 }

@@ -13,6 +13,10 @@ int listerCommandes(const char* jour, bool suivre);
 // jusqu'à Ctrl-C ou un signal de fin ; une commande remise ou annulée en disparaît.
 int afficherPretes();
 
+// Un montant exact, à la française : « 1234,56 € », dans e.
+using EurosExacts = std::array<char, sizeof(TexteMontant) + 8>;
+const char* enEurosExacts(const Montant& m, EurosExacts& e);
+
 // La vie d'une commande et le mot d'une étape (moyen de paiement, motif), dits au comptoir.
 const char* direVie(Vie vie);
 const char* direMot(const char* mot);

@@ -38,16 +38,6 @@ double d(float x)
     return static_cast<double>(x);
 }
 
-// Un montant exact, à la française : « 1234,56 € ».
-using Euros = std::array<char, sizeof(TexteMontant) + 8>;
-const char* enEurosExacts(const Montant& m, Euros& e)
-{
-    TexteMontant texte{};
-    std::snprintf(e.data(), e.size(), "%s €", ecrireMontant(m, texte));
-    std::replace(e.begin(), e.end(), '.', ',');
-    return e.data();
-}
-
 // Les n chiffres de t à partir de debut ; -1 si l'un n'en est pas un.
 int chiffres(const char* t, int debut, int n)
 {
@@ -147,7 +137,7 @@ int afficherOuvertes()
         auto k = static_cast<std::size_t>(ordre[static_cast<std::size_t>(n)]);
         Montant reste = o.total[k];
         ajouterMontant(reste, oppose(o.deduit[k]));
-        Euros e{};
+        EurosExacts e{};
         bool lue = lireCommandeA(o.position[k], c);
         std::printf("  n° %lld, %.5s, client %d, à encaisser %s, %s, attend depuis %s\n",
                     o.numero[k], lue ? c.date.data() + 11 : "--:--", o.client[k],
@@ -179,8 +169,8 @@ void afficherTicket(const Histoire& h, const EtapeLue& remise, bool duplicata)
         std::printf("  %d × %d à %s : %s\n", l.quantite, l.ref, enEuros(d(l.prix)).data(),
                     enEuros(d(l.prix * static_cast<float>(l.quantite))).data());
     }
-    Euros e{};
-    Euros g{};
+    EurosExacts e{};
+    EurosExacts g{};
     std::printf("Total : %s\n", enEuros(d(c.total)).data());
     std::printf("Cagnotte déduite : %s\n", enEuros(c.deduit).data());
     std::printf("Encaissé : %s (%s)\n", enEurosExacts(remise.montant, e),
@@ -315,8 +305,8 @@ int franchirEtape(Pas pas)
     if (issue != Issue::Faite) {
         return direEtapeRatee(issue, f, accord, numero, quoi);
     }
-    Euros e{};
-    Euros g{};
+    EurosExacts e{};
+    EurosExacts g{};
     if (pas == Pas::Prete) {
         std::printf("Commande n° %d prête.\n", numero);
     } else if (pas == Pas::Remise) {
@@ -344,7 +334,7 @@ int afficherJournee()
     for (const Montant& m : j.encaisse) {
         ajouterMontant(encaisse, m);
     }
-    std::array<Euros, 7> e{};
+    std::array<EurosExacts, 7> e{};
     std::printf("Totaux du %s :\n", jour.data());
     std::printf("  Commandes : %lld, total %s\n", j.nb, enEurosExacts(j.total, e[0]));
     std::printf("  Encaissé : %s (carte %s, espèces %s, chèque %s)\n",

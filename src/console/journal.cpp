@@ -1,6 +1,7 @@
 // La tenue du journal en ligne de commande : ce que le stockage a fait ou trouvé, dit pour le
 // magasin et pour son dossier papier (les clôtures et leur empreinte).
 #include "console/journal.hpp"
+#include "console/commandes.hpp"
 #include "es/messages.hpp"
 #include "store/tenue.hpp"
 
@@ -17,16 +18,6 @@ const char* nomDu(const char* fichier)
     return fichier != nullptr ? fichier : CHEMIN_COMMANDES;
 }
 
-// Un montant exact, à la française : « 1234,56 € ».
-using Euros = std::array<char, sizeof(TexteMontant) + 8>;
-const char* enEurosExacts(const Montant& m, Euros& e)
-{
-    TexteMontant texte{};
-    std::snprintf(e.data(), e.size(), "%s €", ecrireMontant(m, texte));
-    std::replace(e.begin(), e.end(), '.', ',');
-    return e.data();
-}
-
 // Chaque clôture de ecrits, telle que le dossier du magasin la garde.
 void afficherClotures(const Ecrits& ecrits)
 {
@@ -38,7 +29,7 @@ void afficherClotures(const Ecrits& ecrits)
         Cloture k;
         Hex empreinte{};
         if (lireCloture(ligne, n, k, empreinte)) {
-            std::array<Euros, 5> e{};
+            std::array<EurosExacts, 5> e{};
             const char* nom = k.niveau == Niveau::Jour   ? "du jour"
                               : k.niveau == Niveau::Mois ? "du mois"
                                                          : "de l'année";

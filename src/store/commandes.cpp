@@ -603,3 +603,21 @@ bool ecrireTenue(Tenue& tenue, const char* texte, std::size_t longueur)
     avancerTete(tenue.accord.etat, tenue.taille);
     return true;
 }
+
+int ouvrirJournalEnLecture(long long& taille)
+{
+    taille = 0;
+    std::FILE* journal = ouvrirCommandes();
+    if (journal == nullptr) {
+        return -1;
+    }
+    int fd = fcntl(fileno(journal), F_DUPFD_CLOEXEC, 0);
+    int erreur = errno;
+    std::fclose(journal);
+    struct stat etat {};
+    if (fd >= 0 && fstat(fd, &etat) == 0) {
+        taille = static_cast<long long>(etat.st_size);
+    }
+    errno = erreur;
+    return fd;
+}

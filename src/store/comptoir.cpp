@@ -15,34 +15,6 @@
 
 namespace {
 
-// Un descripteur fermé par son destructeur.
-struct Descripteur {
-    int fd = -1;
-    explicit Descripteur(int f) : fd(f) {}
-    Descripteur(const Descripteur&) = delete;
-    Descripteur& operator=(const Descripteur&) = delete;
-    ~Descripteur()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
-
-// Le journal du magasin ouvert en lecture ; -1, errno posé.
-int ouvrirJournalALire(long long& taille)
-{
-    std::FILE* journal = ouvrirCommandes();
-    if (journal == nullptr) {
-        return -1;
-    }
-    int fd = fcntl(fileno(journal), F_DUPFD_CLOEXEC, 0);
-    std::fclose(journal);
-    struct stat etat {};
-    taille = fd >= 0 && fstat(fd, &etat) == 0 ? static_cast<long long>(etat.st_size) : 0;
-    return fd;
-}
-
 void copierMot(const Champs& c, int i, std::array<char, 16>& mot)
 {
     std::size_t n =
@@ -238,7 +210,7 @@ bool vivante(Vie vie, Pas pas)
 bool lireHistoire(long long numero, Histoire& histoire)
 {
     long long taille = 0;
-    Descripteur journal(ouvrirJournalALire(taille));
+    Descripteur journal(ouvrirJournalEnLecture(taille));
     histoire = Histoire{};
     if (journal.fd < 0) {
         return errno == ENOENT;
@@ -252,7 +224,7 @@ bool lireHistoire(long long numero, Histoire& histoire)
 bool lireOuvertes(Ouvertes& ouvertes)
 {
     long long taille = 0;
-    Descripteur journal(ouvrirJournalALire(taille));
+    Descripteur journal(ouvrirJournalEnLecture(taille));
     ouvertes = Ouvertes{};
     if (journal.fd < 0) {
         return errno == ENOENT;
@@ -323,7 +295,7 @@ Issue franchir(const EtapeDemandee& demande, EtapeFaite& faite, Accord& accord)
 bool lireCommandeA(long long position, Commande& commande)
 {
     long long taille = 0;
-    Descripteur journal(ouvrirJournalALire(taille));
+    Descripteur journal(ouvrirJournalEnLecture(taille));
     bool lue = false;
     return journal.fd >= 0 &&
            parcourirLignes(journal.fd, position, taille,
@@ -338,7 +310,7 @@ bool lireJournee(const Periode& jour, Journee& j)
 {
     j = Journee{};
     long long taille = 0;
-    Descripteur journal(ouvrirJournalALire(taille));
+    Descripteur journal(ouvrirJournalEnLecture(taille));
     if (journal.fd < 0) {
         return errno == ENOENT;
     }
@@ -421,7 +393,7 @@ bool lireVies(const char* jour, Vies& vies)
     vies.premier = 0;
     vies.vie.fill(Vie::Inconnue);
     long long taille = 0;
-    Descripteur journal(ouvrirJournalALire(taille));
+    Descripteur journal(ouvrirJournalEnLecture(taille));
     if (journal.fd < 0) {
         return errno == ENOENT;
     }

@@ -109,6 +109,15 @@ Empreinte empreinteActuelle(const Lieu& cible);
 Empreinte empreinteDonnees(const char* chemin);
 bool memeEmpreinte(const Empreinte& a, const Empreinte& b);
 
+// Un descripteur ouvert, fermé par son destructeur sur tous les chemins.
+struct Descripteur {
+    int fd = -1;
+    explicit Descripteur(int f) : fd(f) {}
+    Descripteur(const Descripteur&) = delete;
+    Descripteur& operator=(const Descripteur&) = delete;
+    ~Descripteur();
+};
+
 // Un fichier ouvert en lecture, fermé par son destructeur sur tous les chemins.
 struct Lecture {
     std::FILE* fichier = nullptr;

@@ -85,6 +85,10 @@ int ajouterCommande(Commande& commande, JournalOuvert& journal, const Verrou* te
 // -1, errno posé, s'il ne se lit pas.
 int derniereCommande(const Lieu& journal);
 
+// Le journal du magasin ouvert en lecture (à jour, liens suivis), sa longueur dans taille ;
+// -1, errno posé (ENOENT : pas encore de journal).
+int ouvrirJournalEnLecture(long long& taille);
+
 // Le journal tenu hors d'une caisse (clôture, archive, reprise) : ouvert en ajout sous son
 // verrou, réparé, accordé à sa tête. Le destructeur le ferme et rend le verrou.
 struct Tenue {

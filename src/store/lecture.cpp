@@ -195,3 +195,10 @@ int erreurDeLecture(const char*& chemin)
     }
     return journal;
 }
+
+Descripteur::~Descripteur()
+{
+    if (fd >= 0) {
+        close(fd);
+    }
+}

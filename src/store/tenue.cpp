@@ -105,13 +105,8 @@ long long tailleDe(int fd)
 int ouvrirALire(const char* chemin)
 {
     if (chemin == nullptr) {
-        std::FILE* journal = ouvrirCommandes();
-        if (journal == nullptr) {
-            return -1;
-        }
-        int fd = fcntl(fileno(journal), F_DUPFD_CLOEXEC, 0);
-        std::fclose(journal);
-        return fd;
+        long long taille = 0;
+        return ouvrirJournalEnLecture(taille);
     }
     int fd = open(chemin, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0 && tailleDe(fd) < 0) {
@@ -121,20 +116,6 @@ int ouvrirALire(const char* chemin)
     }
     return fd;
 }
-
-// Un descripteur fermé par son destructeur.
-struct Descripteur {
-    int fd = -1;
-    explicit Descripteur(int f) : fd(f) {}
-    Descripteur(const Descripteur&) = delete;
-    Descripteur& operator=(const Descripteur&) = delete;
-    ~Descripteur()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
 
 // Le texte des enregistrements d'une tenue, et de quoi en composer le corps.
 struct Texte {
